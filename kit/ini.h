@@ -1,0 +1,23 @@
+// INI files with private-profile semantics: every call reads the file afresh, a missing
+// file or key gives the default, malformed lines are skipped, and a write keeps every other
+// section, key, comment and their order and replaces the file atomically (a temporary file
+// in the same folder, then a rename), so a crash or a full disk never leaves half a file.
+// Paths, sections, keys and values are UTF-8; sections and keys compare case-insensitively
+// (ASCII), as the platform's profile functions do.
+#pragma once
+
+#include <string>
+
+namespace kit {
+
+// Decimal with an optional sign; `def` when the key is missing or does not start with a
+// number (trailing text after the digits is ignored).
+int IniReadInt(const std::string& path, const std::string& section, const std::string& key,
+               int def);
+std::string IniReadString(const std::string& path, const std::string& section,
+                          const std::string& key, const std::string& def);
+// False when the file could not be replaced; the old file is then left as it was.
+bool IniWriteString(const std::string& path, const std::string& section, const std::string& key,
+                    const std::string& value);
+
+}  // namespace kit
