@@ -1,0 +1,268 @@
+#include "kit/ini.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <optional>
+#include <vector>
+
+namespace kit {
+
+namespace {
+
+// One physical line of the file. `text` has no line break; `ending` is "\n", "\r\n" or
+// empty for a last line without a break, so an untouched line is written back unchanged.
+struct RawLine {
+    std::string text;
+    std::string ending;
+};
+
+struct IniText {
+    std::string bom;  // a UTF-8 byte-order mark at the start is kept but never parsed
+    std::vector<RawLine> lines;
+};
+
+std::string Trim(const std::string& s) {
+    size_t b = s.find_first_not_of(" \t\r");
+    if (b == std::string::npos) return {};
+    size_t e = s.find_last_not_of(" \t\r");
+    return s.substr(b, e - b + 1);
+}
+
+bool EqualNoCase(const std::string& a, const std::string& b) {
+    if (a.size() != b.size()) return false;
+    for (size_t i = 0; i < a.size(); ++i) {
+        unsigned char x = static_cast<unsigned char>(a[i]);
+        unsigned char y = static_cast<unsigned char>(b[i]);
+        if (x >= 'A' && x <= 'Z') x = static_cast<unsigned char>(x - 'A' + 'a');
+        if (y >= 'A' && y <= 'Z') y = static_cast<unsigned char>(y - 'A' + 'a');
+        if (x != y) return false;
+    }
+    return true;
+}
+
+// A missing or unreadable file is an empty one.
+IniText Load(const std::string& path) {
+    IniText ini;
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return ini;
+    std::string data((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (data.compare(0, 3, "\xEF\xBB\xBF") == 0) {
+        ini.bom = data.substr(0, 3);
+        data.erase(0, 3);
+    }
+    size_t pos = 0;
+    while (pos < data.size()) {
+        size_t nl = data.find('\n', pos);
+        RawLine line;
+        if (nl == std::string::npos) {
+            line.text = data.substr(pos);
+            pos = data.size();
+        } else {
+            line.text = data.substr(pos, nl - pos);
+            line.ending = "\n";
+            pos = nl + 1;
+        }
+        if (!line.text.empty() && line.text.back() == '\r') {
+            line.text.pop_back();
+            line.ending.insert(0, "\r");
+        }
+        ini.lines.push_back(std::move(line));
+    }
+    return ini;
+}
+
+// The section a line opens, if it is a section header.
+std::optional<std::string> SectionName(const std::string& line) {
+    std::string t = Trim(line);
+    if (t.size() < 2 || t.front() != '[') return std::nullopt;
+    size_t close = t.find(']');
+    if (close == std::string::npos) return std::nullopt;
+    return Trim(t.substr(1, close - 1));
+}
+
+bool IsComment(const std::string& trimmed) {
+    return !trimmed.empty() && (trimmed.front() == ';' || trimmed.front() == '#');
+}
+
+// Key and value of a "key=value" line; comments and lines without "=" are not entries.
+bool SplitEntry(const std::string& line, std::string& key, std::string& value) {
+    std::string t = Trim(line);
+    if (t.empty() || IsComment(t)) return false;
+    size_t eq = t.find('=');
+    if (eq == std::string::npos) return false;
+    key = Trim(t.substr(0, eq));
+    if (key.empty()) return false;
+    value = Trim(t.substr(eq + 1));
+    return true;
+}
+
+// Where a key lives: the index of its line, and of the section header and the section's
+// last entry-or-comment line (for inserting a new key), or -1 where absent.
+struct Location {
+    long section = -1;
+    long lastInSection = -1;
+    long key = -1;
+};
+
+Location Find(const IniText& ini, const std::string& sectionName, const std::string& keyName) {
+    const std::string section = Trim(sectionName), key = Trim(keyName);
+    Location loc;
+    bool inSection = false;
+    for (size_t i = 0; i < ini.lines.size(); ++i) {
+        const std::string& text = ini.lines[i].text;
+        if (auto name = SectionName(text)) {
+            // The first matching section is the one; later duplicates are not merged.
+            if (inSection) break;
+            inSection = EqualNoCase(*name, section) && loc.section < 0;
+            if (inSection) loc.section = loc.lastInSection = static_cast<long>(i);
+            continue;
+        }
+        if (!inSection) continue;
+        if (!Trim(text).empty()) loc.lastInSection = static_cast<long>(i);
+        std::string k, v;
+        if (SplitEntry(text, k, v) && EqualNoCase(k, key)) {
+            loc.key = static_cast<long>(i);
+            break;
+        }
+    }
+    return loc;
+}
+
+std::optional<std::string> Lookup(const std::string& path, const std::string& section,
+                                  const std::string& key) {
+    IniText ini = Load(path);
+    Location loc = Find(ini, section, key);
+    if (loc.key < 0) return std::nullopt;
+    std::string k, v;
+    SplitEntry(ini.lines[static_cast<size_t>(loc.key)].text, k, v);
+    return v;
+}
+
+bool HasLineBreak(const std::string& s) {
+    return s.find_first_of("\r\n") != std::string::npos;
+}
+
+bool WriteAll(int fd, const std::string& data) {
+    size_t done = 0;
+    while (done < data.size()) {
+        ssize_t n = ::write(fd, data.data() + done, data.size() - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return false;
+        done += static_cast<size_t>(n);
+    }
+    return true;
+}
+
+// Creates a new, unique file beside `target` (exclusive create, so nothing existing is
+// touched); returns its descriptor and sets `tempPath`, or -1.
+int CreateSibling(const std::string& target, std::string& tempPath) {
+    static std::atomic<unsigned> counter{0};
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        tempPath = target + ".tmp" + std::to_string(::getpid()) + "_" +
+                   std::to_string(counter.fetch_add(1));
+        int fd = ::open(tempPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd >= 0 || errno != EEXIST) return fd;
+    }
+    return -1;
+}
+
+// Replaces the file at `path` with `data` so that readers see either the old or the new
+// text in full: write a sibling, sync it, rename it over the target. Any failure removes
+// the sibling and leaves the target as it was. A link is followed, so it keeps pointing
+// at the settings.
+bool ReplaceFile(const std::string& path, const std::string& data) {
+    std::string target = path;
+    if (char* real = ::realpath(path.c_str(), nullptr)) {
+        target = real;
+        std::free(real);
+    }
+    struct stat old {};
+    bool existed = ::stat(target.c_str(), &old) == 0;
+
+    std::string temp;
+    int fd = CreateSibling(target, temp);
+    if (fd < 0) return false;
+    bool ok = WriteAll(fd, data);
+    // The new file keeps the old one's permissions; failing to copy them does not lose the
+    // write.
+    if (ok && existed) (void)::fchmod(fd, old.st_mode & 07777);
+    ok = ok && ::fsync(fd) == 0;
+    ok = ::close(fd) == 0 && ok;
+    ok = ok && ::rename(temp.c_str(), target.c_str()) == 0;
+    if (!ok) ::unlink(temp.c_str());
+    return ok;
+}
+
+}  // namespace
+
+int IniReadInt(const std::string& path, const std::string& section, const std::string& key,
+               int def) {
+    std::optional<std::string> text = Lookup(path, section, key);
+    if (!text) return def;
+    size_t i = 0;
+    bool negative = false;
+    if (i < text->size() && ((*text)[i] == '-' || (*text)[i] == '+'))
+        negative = (*text)[i++] == '-';
+    if (i >= text->size() || (*text)[i] < '0' || (*text)[i] > '9') return def;
+    long long magnitude = 0;
+    for (; i < text->size() && (*text)[i] >= '0' && (*text)[i] <= '9'; ++i) {
+        // Saturate instead of overflowing on absurdly long numbers.
+        if (magnitude <= static_cast<long long>(INT_MAX) + 1)
+            magnitude = magnitude * 10 + ((*text)[i] - '0');
+    }
+    long long value = negative ? -magnitude : magnitude;
+    if (value > INT_MAX) return INT_MAX;
+    if (value < INT_MIN) return INT_MIN;
+    return static_cast<int>(value);
+}
+
+std::string IniReadString(const std::string& path, const std::string& section,
+                          const std::string& key, const std::string& def) {
+    return Lookup(path, section, key).value_or(def);
+}
+
+bool IniWriteString(const std::string& path, const std::string& section, const std::string& key,
+                    const std::string& value) {
+    // A line break would let a value (a path, say) inject lines into the file; such names
+    // and values cannot be stored faithfully, so the write is refused.
+    std::string trimmedKey = Trim(key), trimmedSection = Trim(section);
+    if (trimmedKey.empty() || HasLineBreak(section) || HasLineBreak(key) || HasLineBreak(value) ||
+        key.find('=') != std::string::npos || section.find(']') != std::string::npos ||
+        IsComment(trimmedKey) || trimmedKey.front() == '[')
+        return false;
+
+    IniText ini = Load(path);
+    // New lines follow the file's own line endings.
+    std::string eol = "\n";
+    if (!ini.lines.empty() && ini.lines.front().ending == "\r\n") eol = "\r\n";
+    std::string entry = trimmedKey + "=" + value;
+
+    Location loc = Find(ini, section, key);
+    if (loc.key >= 0) {
+        ini.lines[static_cast<size_t>(loc.key)].text = entry;
+    } else if (loc.section >= 0) {
+        auto at = ini.lines.begin() + loc.lastInSection + 1;
+        RawLine& before = ini.lines[static_cast<size_t>(loc.lastInSection)];
+        if (before.ending.empty()) before.ending = eol;
+        ini.lines.insert(at, RawLine{entry, eol});
+    } else {
+        if (!ini.lines.empty() && ini.lines.back().ending.empty()) ini.lines.back().ending = eol;
+        ini.lines.push_back(RawLine{"[" + trimmedSection + "]", eol});
+        ini.lines.push_back(RawLine{entry, eol});
+    }
+
+    std::string out = ini.bom;
+    for (const RawLine& line : ini.lines) out += line.text + line.ending;
+
+    return ReplaceFile(path, out);
+}
+
+}  // namespace kit
