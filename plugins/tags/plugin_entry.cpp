@@ -1,0 +1,19 @@
+// Registers the tag reader ("tagger") and the embedded-picture reader ("apic").
+#include <quorvel_plugin.h>
+
+#include "picture_reader.h"
+#include "tag_reader.h"
+
+namespace {
+
+quorvel::TaggerRecord taggerRecord{&tags::CreateTagReader};
+quorvel::PictureReaderRecord pictureRecord{&tags::CreatePictureReader};
+
+}  // namespace
+
+QUORVEL_PLUGIN_ENTRY(void* /*module*/, quorvel::PluginInfo* info) {
+    if (!info || !info->Register) return 0;
+    const bool ok = info->Register(quorvel::kTaggerName, &taggerRecord) == 1 &&
+                    info->Register(quorvel::kPictureReaderName, &pictureRecord) == 1;
+    return ok ? 1 : 0;
+}

@@ -1,0 +1,147 @@
+#include "tag_reader.h"
+
+#include <taglib/audioproperties.h>
+#include <taglib/flacfile.h>
+#include <taglib/flacproperties.h>
+#include <taglib/mpegfile.h>
+#include <taglib/tag.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <filesystem>
+#include <limits>
+#include <memory>
+#include <system_error>
+
+#include "content_sniff.h"
+#include "file_hash.h"
+#include "utf8_text.h"
+
+namespace tags {
+namespace {
+
+// Every value is taken from the file up front except the SHA-1, which costs a full read
+// of the file and is computed on first request.
+struct TagValues {
+    std::string type, title, artist, album, genre, comment;
+    int32_t track = 0, year = 0, bitrate = 0, channels = 0;
+    double sampleRate = 0.0, length = 0.0;
+};
+
+class FileTagReader final : public quorvel::TagReader {
+  public:
+    FileTagReader(std::string path, TagValues values);
+
+    const char* type() override { return v_.type.c_str(); }
+    const char* title() override { return v_.title.c_str(); }
+    const char* artist() override { return v_.artist.c_str(); }
+    const char* album() override { return v_.album.c_str(); }
+    const char* genre() override { return v_.genre.c_str(); }
+    int32_t trackNumber() override { return v_.track; }
+    int32_t year() override { return v_.year; }
+    const char* comment() override { return v_.comment.c_str(); }
+    int32_t bitrate() override { return v_.bitrate; }
+    double sampleRate() override { return v_.sampleRate; }
+    int32_t channels() override { return v_.channels; }
+    double length() override { return v_.length; }
+    int64_t fileSize() override { return size_; }
+    const char* fileName() override { return name_.c_str(); }
+    const char* filePath() override { return path_.c_str(); }
+    const char* fileExtension() override { return extension_.c_str(); }
+    const char* sha1() override;
+
+  private:
+    TagValues v_;
+    std::string path_, name_, extension_;
+    int64_t size_ = 0;
+    bool hashed_ = false;
+    std::string sha1_;
+};
+
+FileTagReader::FileTagReader(std::string path, TagValues values)
+    : v_(std::move(values)), path_(std::move(path)) {
+    const size_t slash = path_.find_last_of("/\\");
+    const std::string name = slash == std::string::npos ? path_ : path_.substr(slash + 1);
+    const size_t dot = name.rfind('.');
+    name_ = ValidUtf8(name);
+    extension_ = ValidUtf8(dot == std::string::npos ? std::string() : name.substr(dot));
+    std::error_code ec;
+    const auto bytes = std::filesystem::file_size(std::filesystem::path(path_), ec);
+    size_ = ec ? 0 : static_cast<int64_t>(bytes);
+}
+
+const char* FileTagReader::sha1() {
+    if (!hashed_) {
+        sha1_ = Sha1OfFile(path_);
+        hashed_ = true;
+    }
+    return sha1_.c_str();
+}
+
+int32_t ClampToInt32(unsigned value) {
+    return static_cast<int32_t>(
+        std::min<unsigned>(value, static_cast<unsigned>(std::numeric_limits<int32_t>::max())));
+}
+
+void ReadTag(const TagLib::Tag* tag, TagValues& v) {
+    if (!tag) return;
+    v.title = ValidUtf8(tag->title().to8Bit(true));
+    v.artist = ValidUtf8(tag->artist().to8Bit(true));
+    v.album = ValidUtf8(tag->album().to8Bit(true));
+    v.genre = ValidUtf8(tag->genre().to8Bit(true));
+    v.comment = ValidUtf8(tag->comment().to8Bit(true));
+    v.track = ClampToInt32(tag->track());
+    v.year = ClampToInt32(tag->year());
+}
+
+void ReadCommonProperties(const TagLib::AudioProperties* p, TagValues& v) {
+    if (!p) return;
+    v.bitrate = p->bitrate();
+    v.sampleRate = p->sampleRate();
+    v.channels = p->channels();
+    v.length = p->lengthInMilliseconds() / 1000.0;
+}
+
+bool ReadFlac(const char* path, TagValues& v) {
+    TagLib::FLAC::File file(path, true, TagLib::AudioProperties::Accurate);
+    if (!file.isValid()) return false;
+    v.type = "FLAC";
+    ReadTag(file.tag(), v);
+    const TagLib::FLAC::Properties* p = file.audioProperties();
+    ReadCommonProperties(p, v);
+    // The stream's sample count is exact; the millisecond figure is rounded.
+    if (p && p->sampleFrames() > 0 && p->sampleRate() > 0) {
+        v.length = static_cast<double>(p->sampleFrames()) / p->sampleRate();
+    }
+    return true;
+}
+
+bool ReadMp3(const char* path, TagValues& v) {
+    TagLib::MPEG::File file(path, true, TagLib::AudioProperties::Accurate);
+    if (!file.isValid()) return false;
+    v.type = "MP3";
+    ReadTag(file.tag(), v);
+    ReadCommonProperties(file.audioProperties(), v);
+    return true;
+}
+
+}  // namespace
+
+quorvel::TagReader* CreateTagReader(const char* path) {
+    if (!path) return nullptr;
+    TagValues values;
+    bool ok = false;
+    switch (SniffAudioFormat(path)) {
+        case AudioFormat::kFlac:
+            ok = ReadFlac(path, values);
+            break;
+        case AudioFormat::kMp3:
+            ok = ReadMp3(path, values);
+            break;
+        case AudioFormat::kUnknown:
+            break;
+    }
+    return ok ? new FileTagReader(path, std::move(values)) : nullptr;
+}
+
+}  // namespace tags

@@ -1,0 +1,18 @@
+// The "tagger" object: tags and audio properties of one FLAC or MP3 file, read at once by
+// TagLib when it is created, so the file is not held open afterwards.
+#pragma once
+
+#include <quorvel_plugin.h>
+
+#include <string>
+
+namespace tags {
+
+// Null when the file is neither FLAC nor MP3 by content, or TagLib cannot parse it.
+// Text conventions: file name is the last path component with its extension ("a.flac"),
+// file extension is the text from the name's last "." on, dot included (".flac", empty when
+// the name has no "."), exactly as the folder scan compares extensions; the file path is the
+// path as given, so the playlist's path column still opens the file.
+quorvel::TagReader* CreateTagReader(const char* path);
+
+}  // namespace tags
