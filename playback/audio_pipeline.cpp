@@ -1,0 +1,125 @@
+// The decoding side and the output side of the player's FIFO, and the play position.
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include "playback/player.h"
+#include "playback/player_lock.h"
+
+namespace playback {
+namespace {
+
+// 10^(dB / 20) = exp(dB * ln(10) / 20).
+constexpr double kDecibelsToExponent = 0.11512925464970228;
+
+// Seconds of audio held by `bytes` of interleaved doubles; 0 when the rate or the channel
+// count is unknown, so that a missing rate never divides by zero.
+double BufferedSeconds(int32_t bytes, int channels, double rate) {
+    const double bytesPerSecond = channels * rate * 8.0;
+    return bytesPerSecond > 0.0 ? bytes / bytesPerSecond : 0.0;
+}
+
+// Copies the first two values of each frame of a whole block; the block is used up.
+void CopyWholeBlock(const SampleBlock& block, int frames, double* out, int channels) {
+    const double* in = block.Unread();
+    for (int f = 0; f < frames; ++f) {
+        out[f * channels] = in[2 * f];
+        out[f * channels + 1] = in[2 * f + 1];
+    }
+}
+
+// Fills `need` output values from the front of a larger block and consumes what was used.
+void CopyPartOfBlock(SampleBlock& block, int need, double* out, int channels) {
+    const double* in = block.Unread();
+    for (int i = 0; i < need; i += channels) {
+        out[i] = *in++;
+        out[i + 1] = *in++;
+    }
+    const int64_t consumed = static_cast<int64_t>(2 * need / channels) * 8;
+    block.readOffset = static_cast<int32_t>(
+        std::clamp<int64_t>(block.readOffset + consumed, 0, block.SizeBytes()));
+}
+
+}  // namespace
+
+bool Player::NeedsMoreAudio() {
+    quorvel::PcmSource* source = this->source();
+    if (endOfStream() || !source) return false;
+    const double rate = OutputRate();
+    const int channels = source->channelCount();
+    // Without a rate nothing can be timed or played; reading on would fill memory.
+    if (rate <= 0.0 || channels <= 0) return false;
+    const double ms = BufferedSeconds(sampleFifo_.byteCount(), channels, rate) * 1000.0;
+    return static_cast<int32_t>(ms) < prebufferMs_;
+}
+
+void Player::RunAudioCycle() {
+    PlayerLockGuard lock(PlayerLock());
+    if (paused() || !isLoaded()) return;
+    while (NeedsMoreAudio()) {
+        quorvel::PcmSource* source = this->source();
+        if (endOfStream() || !source) break;
+        readBuffer_.resize(kReadBlockValues);
+        if (source->read(readBuffer_.data(), kReadBlockValues) <= 0) {
+            endOfStream_.store(true, std::memory_order_release);
+            break;
+        }
+        sampleFifo_.Enqueue(readBuffer_.data(), kReadBlockValues);
+    }
+    if (endOfStream() && sampleFifo_.byteCount() == 0) AdvanceAfterTrackEnd();
+}
+
+double Player::GetPlayPosition() {
+    quorvel::PcmSource* source = this->source();
+    if (!source) {
+        positionSeconds_ = 0.0;
+        return 0.0;
+    }
+    const double buffered =
+        BufferedSeconds(sampleFifo_.byteCount(), source->channelCount(), OutputRate());
+    positionSeconds_ = source->position() - buffered;
+    return positionSeconds_;
+}
+
+int Player::RenderCallback(void* context, double* buffer, int count, int channels) {
+    auto& player = *static_cast<Player*>(context);
+    SampleFifo& fifo = player.sampleFifo_;
+    const size_t bytes = static_cast<size_t>(std::max(count, 0)) * sizeof(double);
+    std::memset(buffer, 0, bytes);
+    if (player.paused() || !player.isLoaded() || (player.endOfStream() && fifo.byteCount() == 0) ||
+        channels < 2) {
+        return 0;
+    }
+    // Only whole frames are filled; a count that is not a multiple of the channels would
+    // otherwise let the last pair run past the buffer.
+    const int usable = count - count % channels;
+    int written = 0;
+    while (written < usable) {
+        SampleBlock* block = fifo.Dequeue();
+        if (!block) break;  // ran dry: the rest stays silent
+        const int frames = block->RemainingBytes() / 8 / 2;
+        const int need = usable - written;
+        if (frames * channels <= need) {
+            CopyWholeBlock(*block, frames, buffer + written, channels);
+            written += frames * channels;
+            fifo.Recycle(block);
+            continue;
+        }
+        CopyPartOfBlock(*block, need, buffer + written, channels);
+        written = usable;
+        if (block->readOffset >= block->SizeBytes() / 2) block->Compact();
+        if (block->RemainingBytes() >= static_cast<int32_t>(sizeof(double))) {
+            fifo.PushFront(block);
+        } else {
+            fifo.Recycle(block);
+        }
+    }
+    const double volume = player.volumeDecibels();
+    if (volume < 0.0) {
+        const double factor = std::exp(volume * kDecibelsToExponent);
+        for (int i = 0; i < count; ++i) buffer[i] *= factor;
+    }
+    return 0;
+}
+
+}  // namespace playback

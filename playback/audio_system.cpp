@@ -1,0 +1,116 @@
+#include "playback/audio_system.h"
+
+#include <chrono>
+
+#include "app/settings/settings_file.h"
+#include "kit/ui_services.h"
+#include "playback/player.h"
+#include "playback/player_lock.h"
+#include "plugin_host/plugin_host.h"
+
+namespace playback {
+namespace {
+
+// The rate GetHardwareSampleRate answers; mirrors the output object's rate, which exists
+// once per process.
+std::atomic<double> hardwareSampleRate{0.0};
+
+double QueryHardwareSampleRate() {
+    return hardwareSampleRate.load(std::memory_order_acquire);
+}
+
+constexpr size_t kMaxSystemNameLength = 2047;
+constexpr auto kCyclePause = std::chrono::milliseconds(1);
+
+}  // namespace
+
+double CurrentHardwareSampleRate() {
+    return QueryHardwareSampleRate();
+}
+
+AudioSystem::AudioSystem(Player& player, SettingsFile& settings, AudioSystemOptions options)
+    : player_(player),
+      settings_(settings),
+      createStreamer_(std::move(options.createStreamer)),
+      threadMode_(options.threadMode) {
+    if (!createStreamer_) createStreamer_ = host::CreateAudioStreamer;
+    host::SetHardwareSampleRateQuery(&QueryHardwareSampleRate);
+    PlayerLockGuard lock(PlayerLock());
+    player_.AttachAudioSystem(this);
+}
+
+AudioSystem::~AudioSystem() {
+    Stop();
+    PlayerLockGuard lock(PlayerLock());
+    if (player_.audioSystem() == this) player_.AttachAudioSystem(nullptr);
+}
+
+bool AudioSystem::IsRunning() const {
+    return output() != nullptr && threadExists_.load(std::memory_order_acquire);
+}
+
+void AudioSystem::Start(QWidget* mainWindow) {
+    std::string name =
+        settings_.ReadString(kPreferencesSection, kAudioSystemNameKey, kDefaultAudioSystemName);
+    if (name.size() > kMaxSystemNameLength) name.resize(kMaxSystemNameLength);
+
+    quorvel::AudioOutput* output = createStreamer_(name.c_str());
+    if (!output) {
+        settings_.WriteInt(kPreferencesSection, kLastPageKey, kAudioSystemPage);
+        if (sendCommand_) sendCommand_(kPreferencesCommandId);
+        return;
+    }
+    output_.store(output, std::memory_order_release);
+
+    audioThreadQuit_.store(false, std::memory_order_release);
+    if (threadMode_ == AudioThreadMode::kOwnThread) {
+        thread_ = std::thread(&AudioSystem::ThreadMain, this);
+    }
+    threadExists_.store(true, std::memory_order_release);
+
+    const bool opened = output->open();
+    const double rate = output->sampleRate();
+    outputRate_.store(rate, std::memory_order_release);
+    hardwareSampleRate.store(rate, std::memory_order_release);
+    if (!opened) {
+        kit::Ui().MessageBox(mainWindow, "Quorvel error",
+                             "Quorvel cannot initialize the audio system: " + name);
+    }
+}
+
+void AudioSystem::Stop() {
+    quorvel::AudioOutput* output = this->output();
+    if (!output) return;
+    {
+        PlayerLockGuard lock(PlayerLock());
+        player_.StopPlayback();
+        SampleFifo& fifo = player_.sampleFifo();
+        std::lock_guard fifoLock(fifo.fifoLock());
+        fifo.DestroyAll();
+        // Detached under the PlayerLock, so that no Player operation on another thread can
+        // reach the output while it is closed and destroyed below.
+        output_.store(nullptr, std::memory_order_release);
+        outputRate_.store(0.0, std::memory_order_release);
+        hardwareSampleRate.store(0.0, std::memory_order_release);
+    }
+    if (output->isRunning()) output->stop();
+    output->close();
+    delete output;
+
+    audioThreadQuit_.store(true, std::memory_order_release);
+    if (thread_.joinable()) thread_.join();
+    threadExists_.store(false, std::memory_order_release);
+}
+
+void AudioSystem::RunCycle() {
+    player_.RunAudioCycle();
+}
+
+void AudioSystem::ThreadMain() {
+    while (!audioThreadQuit_.load(std::memory_order_acquire)) {
+        player_.RunAudioCycle();
+        std::this_thread::sleep_for(kCyclePause);
+    }
+}
+
+}  // namespace playback

@@ -1,0 +1,103 @@
+// The audio system: the output object of the configured output plugin and the decoding
+// thread that feeds the Player's FIFO. It runs while both exist.
+//
+// Threads: Start and Stop are called on the UI thread. The decoding thread runs one
+// Player::RunAudioCycle about every millisecond until Stop tells it to end.
+// Ownership: the audio system owns the output object and the thread; it does not own the
+// Player, which must outlive it (destroy or Stop the audio system before the Player).
+#pragma once
+
+#include <atomic>
+#include <functional>
+#include <string>
+#include <thread>
+
+#include "quorvel_plugin.h"
+
+class QWidget;
+class SettingsFile;
+
+namespace playback {
+
+class Player;
+
+// The main window's "&Preferences..." command; sent when the configured system is missing.
+inline constexpr int kPreferencesCommandId = 40214;
+inline constexpr const char kAudioSystemNameKey[] = "audio_system_name";
+inline constexpr const char kLastPageKey[] = "last_page";
+inline constexpr const char kPreferencesSection[] = "preferences";
+// The audio-system page of the preferences window.
+inline constexpr int kAudioSystemPage = 2;
+// ALSA's "default" device reaches PipeWire or PulseAudio on a desktop.
+inline constexpr const char kDefaultAudioSystemName[] = "ALSA";
+
+// Creates the output object registered as "audio_streamer:" + name, or null.
+using StreamerFactory = std::function<quorvel::AudioOutput*(const char* systemName)>;
+// Delivers a command id to the main window synchronously.
+using CommandSender = std::function<void(int commandId)>;
+
+enum class AudioThreadMode {
+    kOwnThread,  // a real thread cycles every millisecond
+    kManual,     // no thread: tests call RunCycle (the system still counts as running)
+};
+
+struct AudioSystemOptions {
+    // Null means the plugin host's CreateAudioStreamer.
+    StreamerFactory createStreamer;
+    AudioThreadMode threadMode = AudioThreadMode::kOwnThread;
+};
+
+class AudioSystem {
+  public:
+    // Attaches itself to `player`. `settings` must outlive it.
+    AudioSystem(Player& player, SettingsFile& settings, AudioSystemOptions options = {});
+    AudioSystem(const AudioSystem&) = delete;
+    AudioSystem& operator=(const AudioSystem&) = delete;
+    // Stops the system and detaches from the player.
+    ~AudioSystem();
+
+    // How the "&Preferences..." command reaches the main window (set by the main window).
+    void SetCommandSender(CommandSender sender) { sendCommand_ = std::move(sender); }
+
+    // Creates the configured output and the decoding thread, then opens the output. A
+    // missing system opens the preferences on the audio page instead; a failed open is
+    // reported in a message box owned by `mainWindow` and leaves the system running.
+    void Start(QWidget* mainWindow);
+    // Stops playback, frees the FIFO blocks, stops, closes and destroys the output, then
+    // ends the decoding thread. Returns at once when there is no output.
+    void Stop();
+
+    // Both the output object and the decoding thread exist. Any thread.
+    bool IsRunning() const;
+    // The output object, or null. Any thread; valid while the caller holds the PlayerLock
+    // or is the UI thread.
+    quorvel::AudioOutput* output() const { return output_.load(std::memory_order_acquire); }
+    // The output's sample rate in Hz as read after opening; 0.0 without an output. Any
+    // thread.
+    double outputRate() const { return outputRate_.load(std::memory_order_acquire); }
+
+    // One decoding cycle without the sleep (AudioThreadMode::kManual; tests).
+    void RunCycle();
+
+  private:
+    void ThreadMain();
+
+    Player& player_;
+    SettingsFile& settings_;
+    StreamerFactory createStreamer_;
+    AudioThreadMode threadMode_;
+    CommandSender sendCommand_;
+
+    // Written on the UI thread only; read by any thread.
+    std::atomic<quorvel::AudioOutput*> output_{nullptr};
+    std::atomic<double> outputRate_{0.0};
+    std::atomic<bool> threadExists_{false};
+    std::atomic<bool> audioThreadQuit_{false};
+    std::thread thread_;  // UI thread only
+};
+
+// The rate GetHardwareSampleRate hands to plugins: the running output's, else 0.0. Any
+// thread. Published by the audio system that opened an output most recently.
+double CurrentHardwareSampleRate();
+
+}  // namespace playback

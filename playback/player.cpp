@@ -1,0 +1,275 @@
+#include "playback/player.h"
+
+#include <cmath>
+#include <ctime>
+#include <utility>
+
+#include "playback/audio_system.h"
+#include "playback/player_lock.h"
+#include "plugin_host/plugin_host.h"
+
+namespace playback {
+namespace {
+
+constexpr double kEpsilon = 2.220446049250313e-16;
+
+// Folds the bytes of a value, least significant first, as a = a * 257 + byte (mod 2^32).
+template <typename T>
+uint32_t FoldBytes(T value, int byteCount) {
+    uint32_t folded = 0;
+    auto bits = static_cast<uint64_t>(value);
+    for (int i = 0; i < byteCount; ++i) {
+        folded = folded * 257u + static_cast<uint32_t>((bits >> (8 * i)) & 0xffu);
+    }
+    return folded;
+}
+
+// Seeds differ between Players created within the same second of the same process.
+std::atomic<uint32_t> seedCounter{0};
+
+uint32_t MakeSeed() {
+    const uint32_t a = FoldBytes(static_cast<int64_t>(std::time(nullptr)), 8);
+    const uint32_t b = FoldBytes(static_cast<uint32_t>(std::clock()), 4);
+    const uint32_t d = seedCounter.fetch_add(1);
+    return (a + d) ^ b;
+}
+
+}  // namespace
+
+Player::Player(PlayerOptions options)
+    : createSource_(std::move(options.createSource)), random_(MakeSeed()) {
+    if (!createSource_) createSource_ = host::CreatePcmSource;
+}
+
+Player::~Player() {
+    DestroySource();
+    pathList_.clear();
+    trackClipboard_.reset();
+    playQueue_.clear();
+    readBuffer_ = {};
+    sampleFifo_.DestroyAll();
+}
+
+bool Player::AudioSystemRunning() const {
+    return audioSystem_ && audioSystem_->IsRunning();
+}
+
+quorvel::AudioOutput* Player::Output() const {
+    return audioSystem_ ? audioSystem_->output() : nullptr;
+}
+
+double Player::OutputRate() const {
+    return audioSystem_ ? audioSystem_->outputRate() : 0.0;
+}
+
+void Player::DestroySource() {
+    delete source_.exchange(nullptr, std::memory_order_acq_rel);
+}
+
+void Player::PlayTrack(int index, bool manual) {
+    if (!AudioSystemRunning()) return;
+    if (manual) stopAfterCurrent_ = false;
+    if (index >= 0) currentIndex_ = index;
+    if (pathList_.empty()) {
+        StopPlayback();
+        return;
+    }
+    if (paused()) {
+        // The loaded track resumes; nothing is reopened.
+        if (isLoaded()) paused_.store(false, std::memory_order_release);
+        return;
+    }
+    quorvel::AudioOutput* output = Output();
+    if (!output->isRunning()) output->start(&Player::RenderCallback, this);
+
+    DestroySource();
+    sampleFifo_.ClearFifo();
+    positionSeconds_ = 0.0;
+
+    quorvel::PcmSource* source = nullptr;
+    if (!playQueue_.empty() && index < 0) {
+        std::string head = std::move(playQueue_.front());
+        playQueue_.erase(playQueue_.begin());
+        source = createSource_(head.c_str());
+        currentPath_ = std::move(head);
+        for (size_t i = 0; i < pathList_.size(); ++i) {
+            if (pathList_[i] == currentPath_) {
+                currentIndex_ = static_cast<int>(i);
+                break;
+            }
+        }
+    } else if (currentIndex_ >= 0 && static_cast<size_t>(currentIndex_) < pathList_.size()) {
+        currentPath_ = pathList_[static_cast<size_t>(currentIndex_)];
+        source = createSource_(currentPath_.c_str());
+    }
+    if (!source) {
+        // Nothing is loaded now, so this only moves the current row.
+        NextTrack();
+        return;
+    }
+    lengthSeconds_ = source->length();
+    endOfStream_.store(false, std::memory_order_release);
+    source_.store(source, std::memory_order_release);
+}
+
+void Player::StopPlayback() {
+    if (!AudioSystemRunning()) return;
+    stopAfterCurrent_ = false;
+    quorvel::AudioOutput* output = Output();
+    // Returns only once no callback runs, so the FIFO below is ours.
+    if (output->isRunning()) output->stop();
+    DestroySource();
+    sampleFifo_.ClearFifo();
+    endOfStream_.store(false, std::memory_order_release);
+    positionSeconds_ = 0.0;
+    paused_.store(false, std::memory_order_release);
+}
+
+void Player::NextTrack() {
+    MoveByOne(+1);
+}
+
+void Player::PreviousTrack() {
+    MoveByOne(-1);
+}
+
+void Player::MoveByOne(int step) {
+    if (!AudioSystemRunning()) return;
+    stopAfterCurrent_ = false;
+    const int count = static_cast<int>(pathList_.size());
+    if (count == 0) {
+        currentIndex_ = 0;
+        return;
+    }
+    if (paused() && isLoaded()) paused_.store(false, std::memory_order_release);
+    if (!playQueue_.empty()) {
+        if (isLoaded()) PlayTrack(-1, true);
+        return;
+    }
+    int i;
+    if (shuffleOn_) {
+        i = static_cast<int>(RandomBelowOrEqual(static_cast<uint32_t>(count - 1)));
+    } else {
+        i = currentIndex_ + step;
+        if (i >= count || i < 0) {
+            if (!repeatOn_) return;
+            i = step > 0 ? 0 : count - 1;
+        }
+    }
+    currentIndex_ = i;
+    if (isLoaded()) PlayTrack(i, true);
+    paused_.store(false, std::memory_order_release);
+}
+
+void Player::AdvanceAfterTrackEnd() {
+    if (stopAfterCurrent_) {
+        if (!playQueue_.empty()) {
+            PlayTrack(-1, false);
+        } else {
+            StopPlayback();
+        }
+        return;
+    }
+    if (!playQueue_.empty()) {
+        PlayTrack(-1, false);
+        return;
+    }
+    const int count = static_cast<int>(pathList_.size());
+    if (count == 0) {
+        StopPlayback();
+        return;
+    }
+    if (shuffleOn_) {
+        const int i = static_cast<int>(RandomBelowOrEqual(static_cast<uint32_t>(count - 1)));
+        currentIndex_ = i;
+        PlayTrack(i, true);
+        return;
+    }
+    const int i = currentIndex_ + 1;
+    if (i < count) {
+        currentIndex_ = i;
+        PlayTrack(i, true);
+    } else if (repeatOn_) {
+        currentIndex_ = 0;
+        PlayTrack(0, true);
+    } else {
+        StopPlayback();
+    }
+}
+
+void Player::TogglePause() {
+    if (!AudioSystemRunning() || !isLoaded()) return;
+    paused_.store(!paused(), std::memory_order_release);
+}
+
+void Player::SeekTo(double seconds) {
+    quorvel::PcmSource* source = source_.load(std::memory_order_acquire);
+    if (!source) return;
+    sampleFifo_.ClearFifo();
+    source->seek(seconds);
+}
+
+void Player::SetVolumeDecibels(double x) {
+    if (muted_) return;
+    if (kMinVolumeDecibels - x > kEpsilon * std::max(-kMinVolumeDecibels, std::fabs(x))) {
+        x = kMinVolumeDecibels;
+    } else if (x - kMaxVolumeDecibels > kEpsilon * std::fabs(x)) {
+        x = kMaxVolumeDecibels;
+    }
+    volumeDecibels_.store(x, std::memory_order_release);
+}
+
+void Player::ToggleMuted() {
+    const double volume = volumeDecibels();
+    if (std::fabs(volume - kMinVolumeDecibels) <=
+        kEpsilon * std::max(std::fabs(volume), -kMinVolumeDecibels)) {
+        muted_ = false;
+        volumeDecibels_.store(savedVolumeDecibels_, std::memory_order_release);
+    } else {
+        savedVolumeDecibels_ = volume;
+        muted_ = true;
+        volumeDecibels_.store(kMinVolumeDecibels, std::memory_order_release);
+    }
+}
+
+void Player::SetCurrentTrack(int index) {
+    if (index >= 0 && static_cast<size_t>(index) < pathList_.size()) {
+        currentPath_ = pathList_[static_cast<size_t>(index)];
+        currentIndex_ = index;
+    } else {
+        currentIndex_ = 0;
+    }
+}
+
+int Player::QueueHeadIndex() const {
+    if (playQueue_.empty()) return 0;
+    for (size_t i = 0; i < pathList_.size(); ++i) {
+        if (pathList_[i] == playQueue_.front()) return static_cast<int>(i);
+    }
+    return 0;
+}
+
+void Player::RemoveLastQueued() {
+    PlayerLockGuard lock(PlayerLock());
+    if (!playQueue_.empty()) playQueue_.pop_back();
+}
+
+void Player::ClearPlayQueue() {
+    PlayerLockGuard lock(PlayerLock());
+    playQueue_.clear();
+}
+
+void Player::SetTrackClipboard(std::unique_ptr<TrackClipboard> text) {
+    trackClipboard_ = std::move(text);
+}
+
+uint32_t Player::RandomBelowOrEqual(uint32_t n) {
+    uint32_t mask = n;
+    for (int shift : {1, 2, 4, 8, 16}) mask |= mask >> shift;
+    for (;;) {
+        const uint32_t value = static_cast<uint32_t>(random_()) & mask;
+        if (value <= n) return value;
+    }
+}
+
+}  // namespace playback

@@ -1,0 +1,194 @@
+// The Player: the one object that holds everything about playback — the current track,
+// the open decoder, the pause, mute, repeat, shuffle and stop-after-current flags, the
+// volume, the play queue, the shuffle generator, the sample FIFO towards the output, the
+// path of every playlist row, and the track clipboard.
+//
+// Threads and locking: every operation and accessor below must be called with the
+// PlayerLock held (player_lock.h), except where a comment says otherwise. The output
+// callback never takes the PlayerLock: it reads the few values it needs (paused, whether a
+// source is loaded, end of stream, volume) as atomics and uses only the FIFO's own lock.
+//
+// The Player plays only while an AudioSystem (audio_system.h) is attached and running;
+// without it the operations that start, move or stop playback do nothing.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "playback/sample_fifo.h"
+#include "quorvel_plugin.h"
+
+namespace playback {
+
+class AudioSystem;
+
+// The file path of every playlist row, in row order. Paths compare byte for byte.
+using PathList = std::vector<std::string>;
+// Paths queued to play next, oldest first (the head plays next).
+using PlayQueue = std::vector<std::string>;
+inline constexpr int kPlayQueueCapacity = 505;
+// The last cut or copied tracks, in the in-memory form of the playlist format (lines each
+// followed by a NUL byte). May contain NUL bytes.
+using TrackClipboard = std::string;
+
+inline constexpr double kMinVolumeDecibels = -150.0;
+inline constexpr double kMaxVolumeDecibels = 0.0;
+inline constexpr int kDefaultPrebufferMs = 1200;
+// Values asked of the source per read (2048 stereo frames).
+inline constexpr int kReadBlockValues = 4096;
+
+// Opens a file for playback; null when no plugin can. Called with the PlayerLock held.
+using SourceFactory = std::function<quorvel::PcmSource*(const char* path)>;
+
+struct PlayerOptions {
+    // Null means the plugin host's CreatePcmSource.
+    SourceFactory createSource;
+};
+
+class Player {
+  public:
+    explicit Player(PlayerOptions options = {});
+    Player(const Player&) = delete;
+    Player& operator=(const Player&) = delete;
+    // Stop and detach the audio system first. Destroys the source, then the PathList, the
+    // clipboard, the queue, the read buffer and the FIFO blocks.
+    ~Player();
+
+    // --- Transport (PlayerLock held) ---
+
+    // Opens and starts a track; index -1 means the queue head if any, else the current
+    // track. `manual` clears stop-after-current.
+    void PlayTrack(int index, bool manual);
+    // Stops the output, closes the source, empties the FIFO. Current row and path stay.
+    void StopPlayback();
+    // One row on (back), randomly with shuffle; plays it only when a track is loaded.
+    void NextTrack();
+    void PreviousTrack();
+    // Chooses and starts what follows a track that has played out. Called by the decoding
+    // thread once the source has ended and the FIFO has drained.
+    void AdvanceAfterTrackEnd();
+    // Only while the audio system runs and a track is loaded.
+    void TogglePause();
+    void ToggleRepeat() { repeatOn_ = !repeatOn_; }
+    void ToggleShuffle() { shuffleOn_ = !shuffleOn_; }
+    void ToggleStopAfterCurrent() { stopAfterCurrent_ = !stopAfterCurrent_; }
+    // Empties the FIFO, then asks the source to seek (no clamping). Needs a loaded track.
+    void SeekTo(double seconds);
+    // Clamps to -150..0 dB; ignored while muted.
+    void SetVolumeDecibels(double decibels);
+    // Mutes, or restores the volume saved at muting. Decided by the volume, not the flag.
+    void ToggleMuted();
+    // Makes a row current without playing it; an index out of range makes row 0 current.
+    void SetCurrentTrack(int index);
+    // Row of the first path equal to the queue head; 0 when the queue is empty or the head
+    // is not in the PathList.
+    int QueueHeadIndex() const;
+    // These two take the PlayerLock themselves.
+    void RemoveLastQueued();
+    void ClearPlayQueue();
+    // Takes ownership of a new clipboard text (null clears it), freeing the previous one.
+    void SetTrackClipboard(std::unique_ptr<TrackClipboard> text);
+    // Audible position in seconds: the source's position minus what is still buffered.
+    // Stores it in positionSeconds.
+    double GetPlayPosition();
+
+    // --- Decoding thread ---
+
+    // One cycle of the decoding thread, without its sleep: takes the PlayerLock, tops the
+    // FIFO up to prebufferMs and advances when the track has played out.
+    void RunAudioCycle();
+    // True while the FIFO holds less than prebufferMs of audio (PlayerLock held).
+    bool NeedsMoreAudio();
+
+    // --- Output callback (any thread, no PlayerLock) ---
+
+    // Fills `count` doubles (frames x channels) from the FIFO and applies the volume.
+    // `context` is the Player. Always returns 0. Matches quorvel::RenderCallback.
+    static int RenderCallback(void* context, double* buffer, int count, int channels);
+
+    // --- State (PlayerLock held unless noted) ---
+
+    PathList& pathList() { return pathList_; }
+    const PathList& pathList() const { return pathList_; }
+    PlayQueue& playQueue() { return playQueue_; }
+    const PlayQueue& playQueue() const { return playQueue_; }
+    // Null when nothing was cut or copied. Valid until the next SetTrackClipboard.
+    const TrackClipboard* trackClipboard() const { return trackClipboard_.get(); }
+
+    int currentIndex() const { return currentIndex_; }
+    // Moves the current row without touching currentPath (the playlist's renumbering).
+    void setCurrentIndex(int index) { currentIndex_ = index; }
+    const std::string& currentPath() const { return currentPath_; }
+
+    // The next four may also be read without the PlayerLock.
+    bool paused() const { return paused_.load(std::memory_order_acquire); }
+    bool isLoaded() const { return source_.load(std::memory_order_acquire) != nullptr; }
+    bool endOfStream() const { return endOfStream_.load(std::memory_order_acquire); }
+    double volumeDecibels() const { return volumeDecibels_.load(std::memory_order_acquire); }
+
+    double savedVolumeDecibels() const { return savedVolumeDecibels_; }
+    bool muted() const { return muted_; }
+    bool repeatOn() const { return repeatOn_; }
+    void setRepeatOn(bool on) { repeatOn_ = on; }
+    bool shuffleOn() const { return shuffleOn_; }
+    void setShuffleOn(bool on) { shuffleOn_ = on; }
+    bool stopAfterCurrent() const { return stopAfterCurrent_; }
+    bool showElapsed() const { return showElapsed_; }
+    void setShowElapsed(bool elapsed) { showElapsed_ = elapsed; }
+    double lengthSeconds() const { return lengthSeconds_; }
+    double positionSeconds() const { return positionSeconds_; }
+    int prebufferMs() const { return prebufferMs_; }
+    // The open decoder, or null. Owned by the Player.
+    quorvel::PcmSource* source() const { return source_.load(std::memory_order_acquire); }
+
+    SampleFifo& sampleFifo() { return sampleFifo_; }
+    std::mt19937& random() { return random_; }
+    // A uniform integer in 0..n (n >= 0), by masking draws of the generator.
+    uint32_t RandomBelowOrEqual(uint32_t n);
+
+    // --- Audio system link (UI thread; called by AudioSystem) ---
+
+    void AttachAudioSystem(AudioSystem* system) { audioSystem_ = system; }
+    AudioSystem* audioSystem() const { return audioSystem_; }
+    // True while the attached audio system has both its output and its decoding thread.
+    bool AudioSystemRunning() const;
+
+  private:
+    quorvel::AudioOutput* Output() const;
+    double OutputRate() const;
+    void DestroySource();
+    void MoveByOne(int step);
+
+    SourceFactory createSource_;
+    AudioSystem* audioSystem_ = nullptr;
+
+    // Guarded by the PlayerLock; the atomics are also read by the output callback.
+    std::string currentPath_;
+    std::atomic<bool> paused_{false};
+    std::atomic<double> volumeDecibels_{0.0};
+    double savedVolumeDecibels_ = 0.0;
+    bool muted_ = false;
+    std::atomic<quorvel::PcmSource*> source_{nullptr};
+    double positionSeconds_ = 0.0;
+    std::atomic<bool> endOfStream_{false};
+    SampleFifo sampleFifo_;
+    int prebufferMs_ = kDefaultPrebufferMs;
+    double lengthSeconds_ = 0.0;
+    std::vector<double> readBuffer_;
+    PathList pathList_;
+    PlayQueue playQueue_;
+    int currentIndex_ = 0;
+    bool repeatOn_ = false;
+    bool shuffleOn_ = false;
+    std::mt19937 random_;
+    bool showElapsed_ = true;
+    bool stopAfterCurrent_ = false;
+    std::unique_ptr<TrackClipboard> trackClipboard_;
+};
+
+}  // namespace playback
