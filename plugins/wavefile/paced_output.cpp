@@ -1,0 +1,72 @@
+#include "paced_output.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <vector>
+
+namespace wavefile {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// When the thread was held up this long (a stalled disk, a suspended process) it resumes
+// from now instead of rendering the missed blocks in a burst.
+constexpr auto kMaxLag = std::chrono::milliseconds(200);
+
+}  // namespace
+
+// The derived output has already stopped (its hooks are gone by now); this only guards
+// against a thread left behind.
+PacedOutput::~PacedOutput() {
+    quit_ = true;
+    if (thread_.joinable()) thread_.join();
+}
+
+bool PacedOutput::open() {
+    const OutputSettings settings = LoadSettings(kind_);
+    speed_ = settings.speed;
+    opened_ = prepare(settings);
+    sampleRate_ = opened_ ? settings.sampleRate : 0.0;
+    return opened_;
+}
+
+void PacedOutput::close() {
+    stop();
+    opened_ = false;
+}
+
+void PacedOutput::start(quorvel::RenderCallback callback, void* context) {
+    if (!opened_ || !callback || running_) return;
+    beginStream(static_cast<int>(sampleRate_.load()));
+    quit_ = false;
+    running_ = true;
+    thread_ = std::thread(&PacedOutput::run, this, callback, context);
+}
+
+void PacedOutput::stop() {
+    if (!thread_.joinable()) return;
+    quit_ = true;
+    thread_.join();
+    running_ = false;
+    endStream();
+}
+
+void PacedOutput::run(quorvel::RenderCallback callback, void* context) {
+    const double rate = sampleRate_.load();
+    const int frames = std::max(1, static_cast<int>(std::lround(rate / 100.0)));
+    const auto period = std::chrono::duration_cast<Clock::duration>(
+        std::chrono::duration<double>(frames / (rate * speed_)));
+    std::vector<double> block(static_cast<size_t>(frames) * kChannels);
+    auto due = Clock::now();
+    while (!quit_) {
+        callback(context, block.data(), static_cast<int>(block.size()), kChannels);
+        consume(block.data(), frames);
+        due += period;
+        const auto now = Clock::now();
+        if (now - due > kMaxLag) due = now;
+        std::this_thread::sleep_until(due);
+    }
+}
+
+}  // namespace wavefile
