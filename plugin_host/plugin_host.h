@@ -3,6 +3,8 @@
 #pragma once
 
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "quorvel_plugin.h"
 
@@ -18,8 +20,11 @@ struct HostEnvironment {
 
 // Runs on the main thread before any other thread exists. Shows the loader's message boxes
 // through kit::Ui(). Returns false when no plugin file was found (the caller then exits
-// with code 1 after the box has been shown).
+// with code 1 after the box has been shown). A library that does not load or a plugin that
+// fails only costs a box: the result is still true.
 bool LoadPlugins(const HostEnvironment& env);
+// The very last step of shutdown, main thread, after every plugin object is destroyed:
+// unloads the libraries and empties the three tables.
 void UnloadPlugins();
 
 // GetHardwareSampleRate asks this function; null (the default) answers 0.0.
@@ -33,5 +38,11 @@ quorvel::TagReader* CreateTagger(const char* path);
 quorvel::PictureReader* CreatePictureReader(const char* path);
 quorvel::AudioOutput* CreateAudioStreamer(const char* systemName);
 quorvel::SettingsPage* CreateAudioPropertiesPage(const char* systemName);
+
+// The registered names that start with `prefix`, in ascending record address (the order the
+// lookups ask them), one entry per record. The preferences list the audio systems from the
+// names starting "audio_device" (the display name is what follows "audio_device:") and
+// add the media library page when a name starts "media_library". An empty prefix lists all.
+std::vector<std::string> RegisteredNames(std::string_view prefix);
 
 }  // namespace host

@@ -1,13 +1,30 @@
 // The public interface a Quorvel plugin library is built against.
 //
 // A plugin is a shared library in the program's "plugins/" folder whose file name ends in
-// ".so". It exports `quorvel_plugin_entry` with C linkage. At start-up, before any window
-// exists, the host calls the entry once on its main thread with the address of the one
-// process-wide `PluginInfo`; the plugin registers its interface records with
-// `info->Register` and may look up host services with `info->GetFunc` (the host function
-// table is complete before the first entry runs). A non-zero result means the plugin
-// initialised; zero makes the host name the library in a "Plugin error" box, but whatever
-// it registered before failing stays registered.
+// ".so" (exactly: "x.SO" and "x.so.bak" are ignored). It exports `quorvel_plugin_entry`
+// with C linkage (use QUORVEL_PLUGIN_ENTRY below).
+//
+// Life of a plugin:
+//   1. Start-up, main thread, before any window or other thread exists: the host loads every
+//      library (in directory order), then calls the entries one by one in the byte order of
+//      the libraries' full paths ("B.so" before "a.so"), each with its own module handle
+//      and the address of the one process-wide `PluginInfo`.
+//   2. Inside its entry the plugin registers its records with `info->Register` and may look
+//      up host services with `info->GetFunc` (the host function table is complete before
+//      the first entry runs). It returns non-zero when it initialised. Zero makes the host
+//      name the library in a "Plugin error" box, but whatever it registered before failing
+//      stays registered and is used. Register nothing after the entry has returned.
+//   3. While the program runs, the host calls the records' factories from several threads
+//      (see each record) and talks to the created objects through the interfaces below.
+//   4. Shutdown, main thread: every object the plugin created has been destroyed by its
+//      holder through its virtual destructor; then the library is unloaded. There is no
+//      exit call: a plugin that needs to clean up process-wide state does it in static
+//      destructors.
+//
+// A plugin never frees anything the host gives it and the host never frees a record. Text
+// crosses the boundary as NUL-terminated UTF-8; a text a plugin returns stays owned by the
+// plugin object that returned it. No exceptions cross the boundary: failures are reported
+// by a null, false, zero or negative result as each operation says.
 //
 // This header needs nothing but the C++ standard library: no Qt, no kit.
 #pragma once
@@ -19,16 +36,24 @@ namespace quorvel {
 
 inline constexpr int kPluginCallerVersion = 101;
 
+// The name the host looks the entry point up by.
+inline constexpr const char kPluginEntryName[] = "quorvel_plugin_entry";
+
 // Handed by address to every entry point; its layout is fixed because plugins are
-// built separately from the host (64-bit, little-endian, 32 bytes).
+// built separately from the host (64-bit, little-endian, 32 bytes). The host owns it for
+// the whole process; a plugin may keep the pointer and call GetFunc at any later time.
 struct PluginInfo {
     int32_t callerVersion;  // kPluginCallerVersion
     int32_t padding;        // 0
     void* reserved;         // always null
-    // Stores (record -> name). Returns 1, or 0 when either argument is null. Registering
-    // the same record again replaces its name. Call it only from inside the entry point.
+    // Stores (record -> copy of name). Returns 1, or 0 (storing nothing) when either
+    // argument is null. Registering the same record address again replaces its name, so the
+    // record is then found only under the new name. Several records may share one name; the
+    // host asks them in ascending record address. Names are exact and case-sensitive.
+    // Main thread, only from inside the entry point.
     int (*Register)(const char* name, void* record);
-    // The host value registered under exactly `name`, or null.
+    // The host value stored under exactly `name` (case-sensitive), or null for a null or
+    // unknown name. Any thread; the table does not change after start-up.
     void* (*GetFunc)(const char* name);
 };
 static_assert(sizeof(PluginInfo) == 32);
@@ -38,39 +63,65 @@ static_assert(offsetof(PluginInfo, Register) == 16);
 static_assert(offsetof(PluginInfo, GetFunc) == 24);
 
 // ---------------------------------------------------------------------------------------
-// Host functions, found with GetFunc(name). Each may be called from any thread.
+// Host functions, found with GetFunc(name) and cast to the type given. Each may be called
+// from any thread, at any time until the library is unloaded (also inside the entry).
 // ---------------------------------------------------------------------------------------
 
-// "GetHardwareSampleRate": the current output's rate in Hz, 0.0 while there is no output.
+inline constexpr const char kGetHardwareSampleRate[] = "GetHardwareSampleRate";
+inline constexpr const char kGetClientSettingsPath[] = "GetClientSettingsPath";
+inline constexpr const char kGetCreateFileTagger[] = "GetCreateFileTagger";
+inline constexpr const char kGetIniFile[] = "GetIniFile";
+inline constexpr const char kGetResamplerSinc[] = "GetResamplerSinc";
+inline constexpr const char kGetDiskReadMode[] = "GetDiskReadMode";
+inline constexpr const char kGetDiskReadBufferSize[] = "GetDiskReadBufferSize";
+inline constexpr const char kGetDiskReadBuffers[] = "GetDiskReadBuffers";
+
+// "GetHardwareSampleRate": the current output's rate in Hz, 0.0 while there is no output
+// (the audio system is stopped, for instance while the program is idle in the background).
+// Decoders ask it when they open a file; a source opened at rate 0 delivers nothing.
 using GetHardwareSampleRateFn = double (*)();
-// "GetClientSettingsPath": the settings folder, ending in "/"; "" when unknown.
+// "GetClientSettingsPath": the settings folder, ending in "/"; "" when unknown. The text is
+// owned by the host and stays valid for the whole run.
 using GetClientSettingsPathFn = const char* (*)();
-// "GetCreateFileTagger": a new tag reader for the file (see TagReader), or null.
+// "GetCreateFileTagger": a new tag reader for the file (see TagReader), or null; the same
+// lookup the program uses, so it may return another plugin's reader. The caller owns the
+// result and destroys it with `delete static_cast<TagReader*>(p)`.
 using GetCreateFileTaggerFn = void* (*)(const char* path);
 // "GetResamplerSinc": the resampler filter length in points (16, 64, 192, 384, 512 or 768,
 // though any value the user stored is passed through unchanged). Default 64.
-// "GetDiskReadMode" (default 2), "GetDiskReadBufferSize" (default 262144) and
-// "GetDiskReadBuffers" (default 3) have the same form. All read the settings afresh.
+// "GetDiskReadMode" (default 2), "GetDiskReadBufferSize" (bytes, default 262144) and
+// "GetDiskReadBuffers" (default 3) have the same form. All four read the settings file
+// afresh on every call and return the default when the file or the key is missing.
 using GetIntSettingFn = int (*)();
 
 // "GetIniFile" is not a function: it is the address of the host's settings object, whose
-// first field is a pointer to the NUL-terminated UTF-8 path of the settings file (an INI
-// file). Plugins may keep their own sections in it; read it with this helper.
+// first field is a `const char*` to the NUL-terminated UTF-8 full path of the settings file
+// (an INI file). Plugins may keep their own sections in that file; read the path with
+// this helper:
+//
+//     const char* ini = quorvel::SettingsFilePath(info->GetFunc(quorvel::kGetIniFile));
+//
+// The path stays valid for the whole run; the result is null when the host has no
+// settings object.
 inline const char* SettingsFilePath(const void* iniFile) {
     return iniFile ? *static_cast<const char* const*>(iniFile) : nullptr;
 }
 
 // ---------------------------------------------------------------------------------------
 // Registration names and records. A record is a struct of factory pointers owned by the
-// plugin for the whole process; the host never frees it.
+// plugin for the whole process (a static object); the host never frees or writes it.
+// Factories may be called from several threads at once (the UI thread, the decoding
+// thread, the file-task worker, the properties and artwork workers): keep them reentrant.
+// A factory that cannot serve the request returns null and the host asks the next record
+// registered under the same name.
 // ---------------------------------------------------------------------------------------
 
 inline constexpr const char kPcmSourceName[] = "pcmsrc";
 inline constexpr const char kTaggerName[] = "tagger";
 inline constexpr const char kPictureReaderName[] = "apic";
-inline constexpr const char kAudioDevicePrefix[] = "audio_device:";           // + system
-inline constexpr const char kAudioStreamerPrefix[] = "audio_streamer:";       // + system
-inline constexpr const char kAudioPropertiesPrefix[] = "audio_properties:";   // + system
+inline constexpr const char kAudioDevicePrefix[] = "audio_device:";          // + system
+inline constexpr const char kAudioStreamerPrefix[] = "audio_streamer:";      // + system
+inline constexpr const char kAudioPropertiesPrefix[] = "audio_properties:";  // + system
 inline constexpr const char kMediaLibraryPrefix[] = "media_library";
 
 class PcmSource;
@@ -79,30 +130,36 @@ class PictureReader;
 class AudioOutput;
 class SettingsPage;
 
-// "pcmsrc": the host calls the SECOND entry. Returns a new source or null when this
-// plugin cannot open the file (decided by the file's content, not its name).
+// "pcmsrc": the host calls the SECOND entry (`create`); `reserved` is never called and may
+// be null. Returns a new source owned by the caller, or null when this plugin cannot open
+// the file (decided by the file's content, not its name; a missing, unreadable, corrupt or
+// truncated file gives null, never a crash).
 struct PcmSourceRecord {
     void* (*reserved)(const char* path);
     PcmSource* (*create)(const char* path);
 };
-// "tagger": first entry.
+// "tagger": first entry. A new reader owned by the caller, or null.
 struct TaggerRecord {
     TagReader* (*create)(const char* path);
 };
-// "apic": first entry.
+// "apic": first entry. A new reader owned by the caller, or null when the file cannot be
+// read (a readable file without a picture may give a reader whose size() is 0).
 struct PictureReaderRecord {
     PictureReader* (*create)(const char* path);
 };
-// "audio_streamer:<system>": first entry, no argument.
+// "audio_streamer:<system>": first entry, no argument. Called on the UI thread when the
+// audio system starts. A new output owned by the caller, not yet opened, or null.
 struct AudioStreamerRecord {
     AudioOutput* (*create)();
 };
-// "audio_properties:<system>": first entry, no argument.
+// "audio_properties:<system>": first entry, no argument. Called on the UI thread when the
+// user selects the system in the preferences. A new page owned by the caller, or null.
 struct AudioPropertiesRecord {
     SettingsPage* (*create)();
 };
 // "audio_device:<system>" and "media_library..." records are never called: their presence
-// announces an audio system or the media library page.
+// announces an audio system (the preferences list the text after "audio_device:", and that
+// text is what the program stores as the chosen system) or the media library page.
 struct AnnouncementRecord {
     const char* name;
 };
@@ -110,38 +167,45 @@ struct AnnouncementRecord {
 // ---------------------------------------------------------------------------------------
 // Interfaces. Operations are in a fixed order (a virtual destructor first); reserved
 // operations keep that order and are never called by the host. The host destroys every
-// object it was given with `delete`, before the library is unloaded.
+// object it was given with `delete`, on whichever thread holds it, before the library is
+// unloaded.
 // ---------------------------------------------------------------------------------------
 
-// A decoder for one file. Owned by the player. Called from the UI thread, the file-task
-// worker and the decoding thread, always under the player lock: never entered twice at once.
+// A decoder for one file. Owned by the player, which destroys it when the track changes or
+// stops. Called from the UI thread, the file-task worker and the decoding thread, always
+// under the player lock: never entered twice at once, but not always from the same thread.
 class PcmSource {
-public:
+  public:
     virtual ~PcmSource() = default;
     virtual void reserved1() {}
     virtual void reserved2() {}
     // Interleaved channels in what read() delivers: always 2 (mono is duplicated, more
-    // channels are mixed down).
+    // channels are mixed down). Constant for the life of the source.
     virtual int channelCount() = 0;
     virtual void reserved4() {}
-    // Track length in seconds at the file's own rate; read once after opening.
+    // Track length in seconds; read once after opening. 0.0 when unknown.
     virtual double length() = 0;
     virtual void reserved6() {}
-    // Seconds of the next sample read() will deliver.
+    // Seconds of the next sample read() will deliver; after the end, the length.
     virtual double position() = 0;
-    // Sample-accurate reposition; times outside 0..length are clamped by the plugin.
+    // Sample-accurate reposition; times below 0 seek to 0 and times past the length seek to
+    // the end (the next read() then reports the end). Seeking after the end is allowed.
     virtual void seek(double seconds) = 0;
-    // Fills `buffer` with `count` interleaved doubles at GetHardwareSampleRate. A positive
-    // result means data was delivered and the whole buffer is valid (the host queues all
-    // `count` values; a short last block is padded with silence). 0 or less: end of data,
-    // a decode error, or an output rate of 0.
+    // Fills `buffer` with `count` interleaved doubles in -1..1 at GetHardwareSampleRate
+    // (the rate asked when the source was created). A positive result means data was
+    // delivered and all `count` values are valid: the host queues all of them, so a short
+    // last block is padded with silence. 0 or less: end of data, a decode error or an output
+    // rate of 0; the host then stops reading until it seeks or destroys the source, and
+    // every further read() reports the end again. `buffer` is the host's; never keep it.
     virtual int read(double* buffer, int count) = 0;
 };
 
-// Tags and properties of one file, read at once. Texts are never null, valid UTF-8, owned
-// by the reader and valid until it is destroyed. Called from any one thread at a time.
+// Tags and properties of one file, read completely when the reader is created. Texts are
+// never null (missing ones are ""), valid UTF-8, owned by the reader and valid until it is
+// destroyed; the host copies them. Called from the UI thread, the file-task worker and the
+// properties worker, one thread at a time per reader.
 class TagReader {
-public:
+  public:
     virtual ~TagReader() = default;
     virtual const char* type() = 0;  // "FLAC" or "MP3"
     virtual const char* title() = 0;
@@ -151,57 +215,72 @@ public:
     virtual int32_t trackNumber() = 0;  // 0 = none
     virtual int32_t year() = 0;         // 0 = none
     virtual const char* comment() = 0;
-    virtual int32_t bitrate() = 0;      // kbit/s
-    virtual double sampleRate() = 0;    // the file's own rate, Hz
-    virtual int32_t channels() = 0;     // the file's own channel count
-    virtual double length() = 0;        // seconds
-    virtual int64_t fileSize() = 0;     // bytes
-    virtual const char* fileName() = 0;
-    virtual const char* filePath() = 0;
-    virtual const char* fileExtension() = 0;
-    virtual const char* sha1() = 0;     // 40 lower-case hex digits of the whole file
+    virtual int32_t bitrate() = 0;            // kbit/s
+    virtual double sampleRate() = 0;          // the file's own rate, Hz
+    virtual int32_t channels() = 0;           // the file's own channel count
+    virtual double length() = 0;              // seconds
+    virtual int64_t fileSize() = 0;           // bytes
+    virtual const char* fileName() = 0;       // the path after the last "/" or "\"
+    virtual const char* filePath() = 0;       // the path as given to the factory
+    virtual const char* fileExtension() = 0;  // as the file name spells it
+    virtual const char* sha1() = 0;           // 40 lower-case hex digits of the whole file
 };
 
-// The embedded cover of one file (front cover, else the first picture), bytes as stored.
+// The embedded cover of one file (front cover, else the first picture), bytes as stored
+// (the host decodes them as JPEG). Created and read at once by the artwork windows on the
+// UI thread or the preview loader, then destroyed.
 class PictureReader {
-public:
+  public:
     virtual ~PictureReader() = default;
-    virtual int32_t size() = 0;            // bytes; 0 or less: no picture
-    virtual const void* data() = 0;        // valid until the reader is destroyed
+    virtual int32_t size() = 0;      // bytes; 0 or less: no picture
+    virtual const void* data() = 0;  // size() bytes owned by the reader, null when none
 };
 
-// Fills `count` doubles (frames x channels, channels >= 2, interleaved) at `buffer` and
-// returns 0. Called on the output's own thread; `context` is what start() was given.
+// Fills exactly `count` doubles (frames x channels, channels >= 2, interleaved) at
+// `buffer` and returns 0. Called on the output's own thread; `context` is what start() was
+// given. It never blocks for long (it takes only the host's sample-queue lock) and writes
+// silence when there is nothing to play.
 using RenderCallback = int (*)(void* context, double* buffer, int count, int channels);
 
-// One audio output, owned by the audio system. Called from the UI thread.
+// One audio output, owned by the audio system. Created, opened, started, stopped, closed
+// and destroyed on the UI thread or, for start()/isRunning() when a track ends and the
+// next one starts, on the decoding thread: never two of those calls at once. sampleRate()
+// and isRunning() may also be asked from any thread while the object exists: keep them
+// cheap and thread-safe.
 class AudioOutput {
-public:
+  public:
     virtual ~AudioOutput() = default;
-    // True when the device is ready. The rate is known after a successful open.
+    // Acquires the device. True when it is ready; the rate is known after a successful
+    // open. After false the object stays usable only for close() and destruction.
     virtual bool open() = 0;
-    // Called once before destruction (after stop()).
+    // Called once before destruction, after stop(); releases the device.
     virtual void close() = 0;
     // From now on the output's own thread calls `callback` whenever it needs samples.
     virtual void start(RenderCallback callback, void* context) = 0;
-    // Returns only once no callback runs and none will run again.
+    // Returns only once no callback runs and none will run again: the host frees the
+    // sample blocks right after. Harmless when not running.
     virtual void stop() = 0;
+    // True between start() and stop().
     virtual bool isRunning() = 0;
+    // Hz of the samples the callback must deliver; 0.0 before a successful open().
     virtual double sampleRate() = 0;
 };
 
-// A settings page shown inside the preferences window. The destructor removes its widgets.
+// A settings page shown inside the preferences window, created and destroyed on the UI
+// thread. The destructor removes its widgets (it runs when another page is selected and
+// when the preferences close).
 class SettingsPage {
-public:
+  public:
     virtual ~SettingsPage() = default;
     // `parent` is the host's QWidget*; the page becomes its child with its top-left corner
-    // at (x, y). Plugins that offer a page link Qt Widgets themselves.
+    // at (x, y). Plugins that offer a page link Qt Widgets themselves. Called once.
     virtual void create(void* parent, int32_t x, int32_t y) = 0;
 };
 
 }  // namespace quorvel
 
-// The entry point every plugin exports. `module` is the library's own handle.
+// The entry point every plugin exports. `module` is the library's own handle (owned by the
+// host); `info` is the host's PluginInfo, valid for the whole process. Non-zero: success.
 extern "C" {
 using QuorvelPluginEntry = int (*)(void* module, quorvel::PluginInfo* info);
 }

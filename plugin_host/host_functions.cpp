@@ -1,0 +1,73 @@
+#include "plugin_host/host_functions.h"
+
+#include <atomic>
+
+#include "kit/ini.h"
+#include "plugin_host/plugin_tables.h"
+
+namespace host {
+
+namespace {
+
+// Written once by LoadPlugins before any plugin runs; read by the host functions from any
+// thread afterwards.
+HostEnvironment& Environment() {
+    static HostEnvironment env;
+    return env;
+}
+
+// Set by the audio system from the UI thread while decoders may ask on the decoding thread.
+std::atomic<SampleRateQuery> g_sampleRateQuery{nullptr};
+
+double GetHardwareSampleRate() {
+    SampleRateQuery query = g_sampleRateQuery.load();
+    return query ? query() : 0.0;
+}
+
+const char* GetClientSettingsPath() {
+    return Environment().settingsFolder.c_str();
+}
+
+int ReadPreference(const char* key, int def) {
+    return kit::IniReadInt(Environment().settingsPath, "preferences", key, def);
+}
+
+int GetResamplerSinc() {
+    return ReadPreference("resampler_sinc", 64);
+}
+int GetDiskReadMode() {
+    return ReadPreference("read_mode", 2);
+}
+int GetDiskReadBufferSize() {
+    return ReadPreference("read_buffer", 262144);
+}
+int GetDiskReadBuffers() {
+    return ReadPreference("read_buffers", 3);
+}
+
+template <class Fn>
+void* FunctionValue(Fn fn) {
+    return reinterpret_cast<void*>(fn);
+}
+
+}  // namespace
+
+void SetHardwareSampleRateQuery(SampleRateQuery query) {
+    g_sampleRateQuery.store(query);
+}
+
+void RegisterHostFunctions(const HostEnvironment& env) {
+    Environment() = env;
+    HostFunctionTable& table = HostFunctions();
+    table[quorvel::kGetHardwareSampleRate] = FunctionValue(&GetHardwareSampleRate);
+    table[quorvel::kGetClientSettingsPath] = FunctionValue(&GetClientSettingsPath);
+    table[quorvel::kGetCreateFileTagger] = FunctionValue(&CreateTagger);
+    // The object itself, not a function: plugins read the settings path through it.
+    table[quorvel::kGetIniFile] = const_cast<void*>(env.settingsObject);
+    table[quorvel::kGetResamplerSinc] = FunctionValue(&GetResamplerSinc);
+    table[quorvel::kGetDiskReadMode] = FunctionValue(&GetDiskReadMode);
+    table[quorvel::kGetDiskReadBufferSize] = FunctionValue(&GetDiskReadBufferSize);
+    table[quorvel::kGetDiskReadBuffers] = FunctionValue(&GetDiskReadBuffers);
+}
+
+}  // namespace host

@@ -1,0 +1,73 @@
+// Finding plugin objects by registration name.
+#include <string>
+
+#include "plugin_host/plugin_host.h"
+#include "plugin_host/plugin_tables.h"
+
+namespace host {
+
+namespace {
+
+// Asks every record registered under exactly `wanted`, in ascending record address, until
+// `create` returns an object. `Record` is the record's layout; `create` picks the factory.
+template <class Record, class Create>
+auto ScanByName(const std::string& wanted, Create create) -> decltype(create(Record{})) {
+    for (const auto& [address, name] : Registrations()) {
+        if (name != wanted || address == 0) continue;
+        const auto& record = *reinterpret_cast<const Record*>(address);
+        if (auto* object = create(record)) return object;
+    }
+    return nullptr;
+}
+
+template <class Record>
+auto CreateFromPath(const char* wanted, const char* path) {
+    return ScanByName<Record>(
+        wanted, [path](const Record& r) { return r.create ? r.create(path) : nullptr; });
+}
+
+template <class Record>
+auto CreateForSystem(const char* prefix, const char* system) {
+    return ScanByName<Record>(std::string(prefix) + system,
+                              [](const Record& r) { return r.create ? r.create() : nullptr; });
+}
+
+}  // namespace
+
+quorvel::PcmSource* CreatePcmSource(const char* path) {
+    if (!path) return nullptr;
+    // The second entry of a "pcmsrc" record is its factory.
+    return CreateFromPath<quorvel::PcmSourceRecord>(quorvel::kPcmSourceName, path);
+}
+
+quorvel::TagReader* CreateTagger(const char* path) {
+    if (!path) return nullptr;
+    return CreateFromPath<quorvel::TaggerRecord>(quorvel::kTaggerName, path);
+}
+
+quorvel::PictureReader* CreatePictureReader(const char* path) {
+    if (!path) return nullptr;
+    return CreateFromPath<quorvel::PictureReaderRecord>(quorvel::kPictureReaderName, path);
+}
+
+quorvel::AudioOutput* CreateAudioStreamer(const char* systemName) {
+    if (!systemName) return nullptr;
+    return CreateForSystem<quorvel::AudioStreamerRecord>(quorvel::kAudioStreamerPrefix, systemName);
+}
+
+quorvel::SettingsPage* CreateAudioPropertiesPage(const char* systemName) {
+    if (!systemName) return nullptr;
+    return CreateForSystem<quorvel::AudioPropertiesRecord>(quorvel::kAudioPropertiesPrefix,
+                                                           systemName);
+}
+
+std::vector<std::string> RegisteredNames(std::string_view prefix) {
+    std::vector<std::string> names;
+    for (const auto& entry : Registrations()) {
+        if (std::string_view(entry.second).substr(0, prefix.size()) == prefix)
+            names.push_back(entry.second);
+    }
+    return names;
+}
+
+}  // namespace host
