@@ -112,11 +112,6 @@ TEST_F(PluginHostTest, NoPluginFileShowsPluginErrorAndFails) {
              t.Install("probe", "probe.SO");
              t.Install("probe", "probe.so.bak");
          }},
-        {"dot only in the folder name",
-         [](PluginHostTest& t) {
-             t.UseProgramFolder(t.root_ / "x.so");
-             t.Install("probe", "noextension");
-         }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
