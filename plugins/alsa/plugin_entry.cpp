@@ -1,0 +1,29 @@
+// Registers the "ALSA" audio system: its announcement, its output and its settings page.
+#include <quorvel_plugin.h>
+
+#include "alsa_output.h"
+#include "device_list.h"
+#include "device_page.h"
+#include "host_link.h"
+
+namespace {
+
+quorvel::AnnouncementRecord device{"ALSA"};
+quorvel::AudioStreamerRecord streamer{
+    []() -> quorvel::AudioOutput* { return new alsa_output::AlsaOutput; }};
+quorvel::AudioPropertiesRecord page{[]() -> quorvel::SettingsPage* {
+    return new output_common::DevicePage({"ALSA output", "Device:", alsa_output::kSection,
+                                          alsa_output::kDeviceKey, alsa_output::kDefaultDevice},
+                                         alsa_output::ListPlaybackDevices());
+}};
+
+}  // namespace
+
+QUORVEL_PLUGIN_ENTRY(void* /*module*/, quorvel::PluginInfo* info) {
+    if (!info || !info->Register) return 0;
+    output_common::SetHostLookup(info->GetFunc);
+    const bool ok = info->Register("audio_device:ALSA", &device) == 1 &&
+                    info->Register("audio_streamer:ALSA", &streamer) == 1 &&
+                    info->Register("audio_properties:ALSA", &page) == 1;
+    return ok ? 1 : 0;
+}

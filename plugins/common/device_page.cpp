@@ -1,0 +1,60 @@
+#include "device_page.h"
+
+#include <QComboBox>
+#include <QFormLayout>
+#include <QLabel>
+#include <QVBoxLayout>
+
+#include "host_link.h"
+
+namespace output_common {
+
+DevicePage::DevicePage(DevicePageSpec spec, std::vector<DeviceChoice> choices)
+    : spec_(std::move(spec)), choices_(std::move(choices)) {}
+
+DevicePage::~DevicePage() {
+    delete page_.data();
+}
+
+std::string DevicePage::StoredId() const {
+    return ReadSetting(spec_.section, spec_.key, spec_.defaultId);
+}
+
+void DevicePage::create(void* parent, int32_t x, int32_t y) {
+    if (page_) return;
+    auto* page = new QWidget(static_cast<QWidget*>(parent));
+    page->setObjectName(QString::fromStdString(spec_.section + "_page"));
+    auto* layout = new QVBoxLayout(page);
+    layout->addWidget(new QLabel(QString::fromStdString(spec_.title), page));
+    auto* form = new QFormLayout;
+    layout->addLayout(form);
+    layout->addStretch(1);
+
+    auto* list = new QComboBox(page);
+    list->setObjectName("device");
+    const std::string stored = StoredId();
+    bool storedListed = false;
+    for (const DeviceChoice& choice : choices_) {
+        storedListed = storedListed || choice.id == stored;
+        list->addItem(QString::fromStdString(choice.description),
+                      QString::fromStdString(choice.id));
+    }
+    // A stored device that is not present now stays selectable, so that opening the page
+    // does not lose the user's choice.
+    if (!storedListed) {
+        list->addItem(QString::fromStdString(stored), QString::fromStdString(stored));
+    }
+    list->setCurrentIndex(list->findData(QString::fromStdString(stored)));
+    QObject::connect(list, &QComboBox::currentIndexChanged, page, [this, list](int index) {
+        if (index < 0) return;
+        WriteSetting(spec_.section, spec_.key, list->itemData(index).toString().toStdString());
+    });
+    form->addRow(QString::fromStdString(spec_.label), list);
+
+    page->move(x, y);
+    page->resize(page->sizeHint().expandedTo(QSize(388, 200)));
+    page->show();
+    page_ = page;
+}
+
+}  // namespace output_common

@@ -1,0 +1,56 @@
+// The "PulseAudio" output: plays through a PulseAudio (or PipeWire) sink chosen on the
+// settings page (the server's default unless the user chose another). The server asks for
+// audio on the connection's own loop thread; each request is filled from the render
+// callback as 32-bit float stereo at the sink's rate (48000 or 44100 Hz).
+#pragma once
+
+#include <quorvel_plugin.h>
+
+#include <atomic>
+#include <string>
+#include <vector>
+
+#include "pulse_connection.h"
+
+struct pa_stream;
+
+namespace pulse_output {
+
+inline constexpr const char kSection[] = "pulse";
+inline constexpr const char kSinkKey[] = "sink";
+
+class PulseOutput final : public quorvel::AudioOutput {
+  public:
+    PulseOutput() = default;
+    ~PulseOutput() override;
+
+    // UI thread. Connects to the server and finds the configured sink; false when there is
+    // no server or no such sink.
+    bool open() override;
+    void close() override;
+    // Connects a playback stream; the loop thread calls the render callback from now on.
+    void start(quorvel::RenderCallback callback, void* context) override;
+    // Disconnects the stream under the loop's lock, so no callback runs afterwards.
+    void stop() override;
+    bool isRunning() override { return running_.load(std::memory_order_acquire); }
+    double sampleRate() override { return rate_.load(std::memory_order_acquire); }
+
+  private:
+    static void OnWrite(pa_stream* stream, size_t bytes, void* self);
+    static void OnStreamState(pa_stream* stream, void* self);
+    void Fill(size_t bytes);  // loop thread, lock held
+
+    PulseConnection connection_;
+    std::string sinkName_;  // "" = default sink
+    pa_stream* stream_ = nullptr;
+    // Set by start() and cleared by stop(), both under the loop's lock; read by the loop
+    // thread inside its callbacks (which hold the lock).
+    quorvel::RenderCallback callback_ = nullptr;
+    void* context_ = nullptr;
+    std::vector<double> render_;
+    std::vector<float> converted_;
+    std::atomic<bool> running_{false};
+    std::atomic<double> rate_{0.0};
+};
+
+}  // namespace pulse_output
