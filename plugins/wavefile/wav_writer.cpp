@@ -103,10 +103,12 @@ void WavWriter::append(const double* interleaved, int frames) {
 void WavWriter::refreshHeader() {
     framesAtLastRefresh_ = frames_;
     const uint64_t dataBytes = frames_ * channels_ * 4;
+    // The audio is flushed by the first seek, before any size grows; the RIFF size grows
+    // before the data size, so a reader in between never sees a chunk run past the file.
     const bool ok =
         WriteU32At(file_, kRiffSizeOffset, static_cast<uint32_t>(kHeaderBytes - 8 + dataBytes)) &&
-        WriteU32At(file_, kFactFramesOffset, static_cast<uint32_t>(frames_)) &&
         WriteU32At(file_, kDataSizeOffset, static_cast<uint32_t>(dataBytes)) &&
+        WriteU32At(file_, kFactFramesOffset, static_cast<uint32_t>(frames_)) &&
         std::fseek(file_, 0, SEEK_END) == 0 && std::fflush(file_) == 0;
     if (!ok) failed_ = true;
 }

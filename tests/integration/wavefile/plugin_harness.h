@@ -1,0 +1,41 @@
+// Loads the real wavefile plugin once per test process with a small fake host: a settings
+// file and a settings folder of the test's choosing, and the records the plugin registered.
+#pragma once
+
+#include <quorvel_plugin.h>
+
+#include <string>
+
+namespace wavefile_test {
+
+class PluginHarness {
+  public:
+    // Loads the plugin (first call) and points the fake host at `folder` (ending in "/")
+    // and the settings file `iniPath`. Fails the test when the plugin does not load.
+    static void Use(const std::string& folder, const std::string& iniPath);
+
+    // The record registered under `name`, or null.
+    static void* Record(const std::string& name);
+    static quorvel::AudioOutput* CreateOutput(const std::string& system);
+    static quorvel::SettingsPage* CreatePage(const std::string& system);
+};
+
+// A fresh folder under the system's temporary folder, removed on destruction.
+class ScratchDir {
+  public:
+    ScratchDir();
+    ~ScratchDir();
+    ScratchDir(const ScratchDir&) = delete;
+    ScratchDir& operator=(const ScratchDir&) = delete;
+    // The folder, ending in "/".
+    const std::string& folder() const { return folder_; }
+    std::string file(const std::string& name) const { return folder_ + name; }
+
+  private:
+    std::string folder_;
+};
+
+std::string ReadText(const std::string& path);
+void WriteText(const std::string& path, const std::string& text);
+
+}  // namespace wavefile_test
