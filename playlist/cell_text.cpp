@@ -1,0 +1,78 @@
+#include "playlist/cell_text.h"
+
+#include <cmath>
+#include <cstdarg>
+#include <cstdio>
+
+#include "quorvel_plugin.h"
+
+namespace playlist {
+
+namespace {
+
+std::string Format(const char* format, ...) __attribute__((format(printf, 1, 2)));
+
+std::string Format(const char* format, ...) {
+    char text[kMaxFormattedBytes + 1];
+    va_list args;
+    va_start(args, format);
+    std::vsnprintf(text, sizeof text, format, args);
+    va_end(args);
+    return text;
+}
+
+}  // namespace
+
+std::string FormatLength(double seconds) {
+    if (!(std::isfinite(seconds) && seconds > 0)) return "0:00";
+    // Truncated toward zero; values beyond the int range are cut to it.
+    double whole = std::trunc(seconds);
+    long long t = whole >= 2147483647.0 ? 2147483647LL : static_cast<long long>(whole);
+    return Format("%01lld:%02lld", t / 60, t % 60);
+}
+
+std::string FormatOptionalNumber(int32_t value) {
+    return value == 0 ? std::string() : Format("%d", value);
+}
+
+std::string FormatBitrate(int32_t kbps) {
+    return Format("%d kbit/s", kbps);
+}
+
+std::string FormatSampleRate(double hertz) {
+    return Format("%.0f Hz", hertz);
+}
+
+std::string FormatFileSize(int64_t bytes) {
+    return Format("%.2f MB", static_cast<double>(bytes) * (1.0 / 1024) * (1.0 / 1024));
+}
+
+std::string FormatRowNumber(int row) {
+    return Format("%d", row + 1);
+}
+
+CellTexts CellsFromTags(quorvel::TagReader& tags, int row) {
+    // The getters are called in the order of the reader's interface.
+    CellTexts cells;
+    cells[0] = tags.type();
+    cells[2] = tags.title();
+    cells[3] = tags.artist();
+    cells[4] = tags.album();
+    cells[6] = tags.genre();
+    cells[7] = FormatOptionalNumber(tags.trackNumber());
+    cells[8] = FormatOptionalNumber(tags.year());
+    cells[17] = tags.comment();
+    cells[9] = FormatBitrate(tags.bitrate());
+    cells[11] = FormatSampleRate(tags.sampleRate());
+    cells[10] = Format("%d", tags.channels());
+    cells[5] = FormatLength(tags.length());
+    cells[14] = FormatFileSize(tags.fileSize());
+    cells[12] = tags.fileName();
+    cells[16] = tags.filePath();
+    cells[13] = tags.fileExtension();
+    cells[15] = tags.sha1();
+    cells[1] = FormatRowNumber(row);
+    return cells;
+}
+
+}  // namespace playlist

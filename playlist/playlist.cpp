@@ -1,0 +1,206 @@
+#include "playlist/playlist.h"
+
+#include <algorithm>
+#include <memory>
+
+#include "playback/player.h"
+#include "playback/player_lock.h"
+#include "playlist/cell_text.h"
+#include "playlist/playlist_reader.h"
+#include "playlist/playlist_writer.h"
+#include "plugin_host/plugin_host.h"
+
+namespace playlist {
+
+namespace {
+using playback::PlayerLock;
+using playback::PlayerLockGuard;
+
+const int kPathColumn = ColumnByCommand(kFilePathColumnId);
+const int kNumberColumn = ColumnByCommand(kNumberColumnId);
+}  // namespace
+
+Playlist::Playlist(playback::Player& player, PlaylistOptions options, QObject* parent)
+    : QObject(parent),
+      player_(player),
+      createTagger_(std::move(options.createTagger)),
+      model_(this),
+      selection_(&model_, this),
+      ui_(this) {
+    if (!createTagger_) createTagger_ = host::CreateTagger;
+}
+
+Playlist::~Playlist() {
+    ui_.Close();
+}
+
+void Playlist::Shutdown() {
+    ui_.Close();
+}
+
+void Playlist::AppendRows(std::vector<CellTexts>& rows, const std::vector<std::string>* paths) {
+    int first = model_.count();
+    std::vector<int32_t> keys(rows.size());
+    playback::PathList added;
+    added.reserve(rows.size());
+    for (size_t i = 0; i < rows.size(); ++i) {
+        int row = first + static_cast<int>(i);
+        keys[i] = row;
+        rows[i][static_cast<size_t>(kNumberColumn)] = FormatRowNumber(row);
+        added.push_back(paths ? (*paths)[i] : rows[i][static_cast<size_t>(kPathColumn)]);
+    }
+    model_.appendRows(std::move(rows), keys);
+    PlayerLockGuard lock(PlayerLock());
+    playback::PathList& list = player_.pathList();
+    list.insert(list.end(), std::make_move_iterator(added.begin()),
+                std::make_move_iterator(added.end()));
+}
+
+void Playlist::AddFile(const std::string& path) {
+    std::unique_ptr<quorvel::TagReader> tags(createTagger_(path.c_str()));
+    if (!tags) return;
+    std::vector<CellTexts> rows(1);
+    rows[0] = CellsFromTags(*tags, 0);
+    tags.reset();
+    // The PathList holds the path as given until the next SyncPaths.
+    const std::vector<std::string> paths{path};
+    ui_.Run([&] { AppendRows(rows, &paths); });
+}
+
+void Playlist::Clear() {
+    ui_.Run([&] {
+        model_.clear();
+        playback::PathList old;
+        {
+            PlayerLockGuard lock(PlayerLock());
+            old.swap(player_.pathList());
+            player_.setCurrentIndex(0);
+        }
+    });
+}
+
+bool Playlist::ReadLines(LineSource& lines) {
+    return ReadPlaylistLines(lines, [this](std::vector<CellTexts>& rows) {
+        return ui_.Run([&] { AppendRows(rows, nullptr); });
+    });
+}
+
+bool Playlist::ReadFile(const std::string& path) {
+    FileLines lines;
+    if (!lines.Open(path)) return false;
+    return ReadLines(lines);
+}
+
+bool Playlist::ReadMemory(std::string_view text) {
+    MemoryLines lines(text);
+    return ReadLines(lines);
+}
+
+bool Playlist::WriteFile(const std::string& path) const {
+    return WritePlaylistFile(path, model_.rows());
+}
+
+void Playlist::PlaySelected() {
+    int row = FocusedSelectedRow();
+    if (row < 0) return;
+    PlayerLockGuard lock(PlayerLock());
+    player_.StopPlayback();
+    player_.PlayTrack(row, true);
+}
+
+void Playlist::SyncPaths() {
+    playback::PathList fresh;
+    fresh.reserve(static_cast<size_t>(model_.count()));
+    for (int row = 0; row < model_.count(); ++row)
+        fresh.emplace_back(model_.cell(row, kPathColumn));
+    {
+        PlayerLockGuard lock(PlayerLock());
+        fresh.swap(player_.pathList());
+        int count = static_cast<int>(player_.pathList().size());
+        if (player_.currentIndex() >= count) player_.setCurrentIndex(count > 0 ? count - 1 : 0);
+    }
+    // `fresh` now holds the previous list; it is freed here, outside the lock.
+}
+
+void Playlist::Renumber() {
+    model_.setKeys();
+    int current;
+    {
+        PlayerLockGuard lock(PlayerLock());
+        current = player_.currentIndex();
+    }
+    // The "#" cells still carry the numbers the rows had before the change: the row that
+    // carries the current row's old number is where the current item went.
+    const std::string label = FormatRowNumber(current);
+    for (int row = 0; row < model_.count(); ++row) {
+        if (model_.cell(row, kNumberColumn) == label) {
+            PlayerLockGuard lock(PlayerLock());
+            player_.SetCurrentTrack(row);
+            break;
+        }
+    }
+    model_.setColumn(kNumberColumn, [](int row) { return FormatRowNumber(row); });
+}
+
+void Playlist::MoveSelected(int target) {
+    const std::vector<int> moving = SelectedRows();
+    if (moving.empty()) return;
+    const int count = model_.count();
+    target = std::clamp(target, 0, count);
+    // Moving down, the block lands below the target row; moving up (or onto the first
+    // selected row), above it. Either way the moved rows keep their order.
+    const int gap = moving.front() < target ? std::min(target + 1, count) : target;
+    std::vector<char> selected(static_cast<size_t>(count), 0);
+    for (int row : moving) selected[static_cast<size_t>(row)] = 1;
+    std::vector<int> order;
+    order.reserve(static_cast<size_t>(count));
+    int blockStart = 0;
+    for (int row = 0; row <= count; ++row) {
+        if (row == gap) {
+            blockStart = static_cast<int>(order.size());
+            order.insert(order.end(), moving.begin(), moving.end());
+        }
+        if (row < count && !selected[static_cast<size_t>(row)]) order.push_back(row);
+    }
+    selection_.clear();
+    model_.permute(order);
+    SyncPaths();
+    Renumber();
+    const int blockEnd = blockStart + static_cast<int>(moving.size()) - 1;
+    SelectRows(blockStart, blockEnd, blockStart);
+}
+
+std::vector<int> Playlist::SelectedRows() const {
+    std::vector<int> rows;
+    for (const QItemSelectionRange& range : selection_.selection())
+        for (int row = range.top(); row <= range.bottom(); ++row) rows.push_back(row);
+    std::sort(rows.begin(), rows.end());
+    rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
+    return rows;
+}
+
+int Playlist::FocusedSelectedRow() const {
+    QModelIndex focus = selection_.currentIndex();
+    if (!focus.isValid() || !selection_.isRowSelected(focus.row(), QModelIndex())) return -1;
+    return focus.row();
+}
+
+void Playlist::SelectRows(int first, int last, int focus) {
+    if (first <= last) {
+        QItemSelection range(model_.index(first, 0), model_.index(last, kColumnCount - 1));
+        selection_.select(range, QItemSelectionModel::Select);
+    }
+    if (focus >= 0)
+        selection_.setCurrentIndex(model_.index(focus, 0), QItemSelectionModel::NoUpdate);
+}
+
+void Playlist::SelectNone() {
+    selection_.clearSelection();
+    selection_.setCurrentIndex(QModelIndex(), QItemSelectionModel::NoUpdate);
+}
+
+void Playlist::SelectAll() {
+    if (model_.count() > 0) SelectRows(0, model_.count() - 1, -1);
+}
+
+}  // namespace playlist

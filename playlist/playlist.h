@@ -1,0 +1,104 @@
+// The playlist: its rows (the model), the selection and focus, and the operations that keep
+// the Player's PathList and current row in step with the rows.
+//
+// Threads: the object lives on the UI thread. AddFile, Clear and ReadFile may also be called
+// from a worker thread (the file tasks); each row change then runs on the UI thread while
+// the worker waits, and the Player's state is changed there too, under the PlayerLock,
+// together with the rows. A worker must not hold the PlayerLock while calling them. After
+// Shutdown() these calls fail fast, so the UI thread can join a worker without deadlock;
+// the worker must still be joined before the Playlist is destroyed. Every other operation
+// is UI thread only.
+#pragma once
+
+#include <QItemSelectionModel>
+#include <QObject>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "playlist/playlist_model.h"
+#include "playlist/ui_call.h"
+
+namespace playback {
+class Player;
+}
+namespace quorvel {
+class TagReader;
+}
+
+namespace playlist {
+
+class LineSource;
+
+// Makes a tag reader for a file; null when no plugin can read it.
+using TaggerFactory = std::function<quorvel::TagReader*(const char* path)>;
+
+struct PlaylistOptions {
+    // Null means the plugin host's CreateTagger.
+    TaggerFactory createTagger;
+};
+
+class Playlist : public QObject {
+    Q_OBJECT
+  public:
+    explicit Playlist(playback::Player& player, PlaylistOptions options = {},
+                      QObject* parent = nullptr);
+    ~Playlist() override;
+
+    PlaylistModel& model() { return model_; }
+    const PlaylistModel& model() const { return model_; }
+    QItemSelectionModel& selection() { return selection_; }
+    playback::Player& player() { return player_; }
+
+    // --- Any thread ---
+
+    // Appends one row for the file, or nothing when no tagger accepts it.
+    void AddFile(const std::string& path);
+    // Removes every row and empties the PathList (current row 0). Playback, the queue and
+    // the track clipboard are left alone.
+    void Clear();
+    // Appends the items of a playlist file. True when a valid header was read; false when
+    // the file cannot be opened or is not a playlist (nothing is added then).
+    bool ReadFile(const std::string& path);
+    // Reads the in-memory form (see playlist_writer.h) the same way.
+    bool ReadMemory(std::string_view text);
+
+    // --- UI thread ---
+
+    // Writes every row; false on any failure, the previous file then stays as it was.
+    bool WriteFile(const std::string& path) const;
+    // From now on the any-thread calls above fail fast.
+    void Shutdown();
+
+    // Plays the focused row when it is selected.
+    void PlaySelected();
+    // The two steps that end every change of rows, in this order: rebuild the PathList from
+    // the "File path" cells, then move the current row to where its row went and renumber.
+    void SyncPaths();
+    void Renumber();
+    // Moves the selected rows, in their order, to target row `target` (counted before the
+    // move), then selects them with the focus on the first.
+    void MoveSelected(int target);
+
+    // Selected rows in ascending order.
+    std::vector<int> SelectedRows() const;
+    // The focused row when it is also selected, else -1.
+    int FocusedSelectedRow() const;
+    // Selects rows first..last (added to the selection) and focuses `focus` (-1: keep).
+    void SelectRows(int first, int last, int focus);
+    void SelectNone();
+    void SelectAll();
+
+  private:
+    // Appends finished rows and their paths together. UI thread.
+    void AppendRows(std::vector<CellTexts>& rows, const std::vector<std::string>* paths);
+    bool ReadLines(LineSource& lines);
+
+    playback::Player& player_;
+    TaggerFactory createTagger_;
+    PlaylistModel model_;
+    QItemSelectionModel selection_;
+    UiCall ui_;
+};
+
+}  // namespace playlist

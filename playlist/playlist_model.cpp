@@ -1,0 +1,113 @@
+#include "playlist/playlist_model.h"
+
+#include <QString>
+
+namespace playlist {
+
+PlaylistModel::PlaylistModel(QObject* parent)
+    : QAbstractTableModel(parent), columns_(MakeColumnTable()) {}
+
+void PlaylistModel::appendRows(std::vector<CellTexts>&& rows, const std::vector<int32_t>& keys) {
+    if (rows.empty()) return;
+    int first = rows_.size();
+    beginInsertRows(QModelIndex(), first, first + static_cast<int>(rows.size()) - 1);
+    rows_.reserve(first + static_cast<int>(rows.size()));
+    for (size_t i = 0; i < rows.size(); ++i) rows_.append(rows[i], keys[i]);
+    endInsertRows();
+}
+
+void PlaylistModel::setCell(int row, int column, std::string_view text) {
+    rows_.setCell(row, column, text);
+    QModelIndex at = index(row, column);
+    emit dataChanged(at, at, {Qt::DisplayRole});
+}
+
+void PlaylistModel::announceColumn(int column) {
+    if (rows_.empty()) return;
+    emit dataChanged(index(0, column), index(rows_.size() - 1, column), {Qt::DisplayRole});
+}
+
+void PlaylistModel::setKeys() {
+    for (int row = 0; row < rows_.size(); ++row) rows_.setKey(row, row);
+}
+
+void PlaylistModel::removeRowList(const std::vector<int>& sortedRows) {
+    // Contiguous runs from the bottom up, so that earlier indices stay valid.
+    size_t end = sortedRows.size();
+    while (end > 0) {
+        size_t begin = end - 1;
+        while (begin > 0 && sortedRows[begin - 1] == sortedRows[begin] - 1) --begin;
+        int first = sortedRows[begin];
+        int last = sortedRows[end - 1];
+        beginRemoveRows(QModelIndex(), first, last);
+        rows_.remove(first, last - first + 1);
+        endRemoveRows();
+        end = begin;
+    }
+}
+
+void PlaylistModel::clear() {
+    beginResetModel();
+    rows_.clear();
+    endResetModel();
+}
+
+void PlaylistModel::permute(const std::vector<int>& order) {
+    emit layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
+    std::vector<int> newRowOf(order.size());
+    for (size_t i = 0; i < order.size(); ++i)
+        newRowOf[static_cast<size_t>(order[i])] = static_cast<int>(i);
+    rows_.permute(order);
+    const QModelIndexList persistent = persistentIndexList();
+    QModelIndexList moved;
+    moved.reserve(persistent.size());
+    for (const QModelIndex& old : persistent)
+        moved.append(index(newRowOf[static_cast<size_t>(old.row())], old.column()));
+    changePersistentIndexList(persistent, moved);
+    emit layoutChanged({}, QAbstractItemModel::VerticalSortHint);
+}
+
+int PlaylistModel::rowCount(const QModelIndex& parent) const {
+    return parent.isValid() ? 0 : rows_.size();
+}
+
+int PlaylistModel::columnCount(const QModelIndex& parent) const {
+    return parent.isValid() ? 0 : kColumnCount;
+}
+
+QVariant PlaylistModel::data(const QModelIndex& index, int role) const {
+    if (!index.isValid() || index.row() >= rows_.size()) return {};
+    if (role == Qt::DisplayRole) {
+        std::string_view text = rows_.cell(index.row(), index.column());
+        return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+    }
+    if (role == Qt::TextAlignmentRole) {
+        Qt::Alignment horizontal = columns_[static_cast<size_t>(index.column())].alignment
+                                       ? Qt::AlignRight
+                                       : Qt::AlignLeft;
+        return QVariant::fromValue(horizontal | Qt::AlignVCenter);
+    }
+    return {};
+}
+
+QVariant PlaylistModel::headerData(int section, Qt::Orientation orientation, int role) const {
+    if (orientation != Qt::Horizontal || section < 0 || section >= kColumnCount) return {};
+    const PlaylistColumn& column = columns_[static_cast<size_t>(section)];
+    if (role == Qt::DisplayRole) return QString::fromUtf8(column.title);
+    if (role == Qt::TextAlignmentRole)
+        return QVariant::fromValue((column.alignment ? Qt::AlignRight : Qt::AlignLeft) |
+                                   Qt::AlignVCenter);
+    return {};
+}
+
+Qt::ItemFlags PlaylistModel::flags(const QModelIndex& index) const {
+    if (!index.isValid()) return Qt::ItemIsDropEnabled;
+    return Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsDragEnabled |
+           Qt::ItemNeverHasChildren;
+}
+
+Qt::DropActions PlaylistModel::supportedDropActions() const {
+    return Qt::MoveAction | Qt::CopyAction;
+}
+
+}  // namespace playlist

@@ -1,0 +1,173 @@
+#include "playlist/playlist_reader.h"
+
+#include <QString>
+#include <charconv>
+#include <cstring>
+
+#include "kit/tokenizer.h"
+#include "playlist/playlist_writer.h"
+
+namespace playlist {
+
+namespace {
+
+constexpr size_t kReadChunk = 64 * 1024;
+constexpr size_t kRowsPerBatch = 512;
+constexpr size_t kMaxVersionBytes = 511;
+
+bool IsBlank(char c) {
+    return c == ' ' || c == '\t' || c == '\r' || c == '\n';
+}
+
+bool EqualsIgnoringAsciiCase(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) return false;
+    for (size_t i = 0; i < a.size(); ++i) {
+        char x = a[i], y = b[i];
+        if (x >= 'a' && x <= 'z') x = static_cast<char>(x - 'a' + 'A');
+        if (y >= 'a' && y <= 'z') y = static_cast<char>(y - 'a' + 'A');
+        if (x != y) return false;
+    }
+    return true;
+}
+
+// The rows of one "<PLAYLIST_ITEM" block. Each "TYPE" line starts a row that stands above
+// the rows started before it in the same block; later key lines fill the newest row.
+class Block {
+  public:
+    void Start(std::string_view type) {
+        rows_.emplace_back();
+        rows_.back()[0] = type;
+    }
+    void Set(int column, std::string_view value) {
+        if (!rows_.empty()) rows_.back()[static_cast<size_t>(column)] = value;
+    }
+    void MoveTo(std::vector<CellTexts>& out) {
+        for (auto row = rows_.rbegin(); row != rows_.rend(); ++row) out.push_back(std::move(*row));
+        rows_.clear();
+    }
+
+  private:
+    std::vector<CellTexts> rows_;
+};
+
+}  // namespace
+
+bool FileLines::Open(const std::string& path) {
+    file_.setFileName(QString::fromStdString(path));
+    if (!file_.open(QIODevice::ReadOnly)) return false;
+    buffer_.resize(kReadChunk + kMaxLineBytes + 1);
+    return true;
+}
+
+bool FileLines::Fill() {
+    if (eof_) return false;
+    std::memmove(buffer_.data(), buffer_.data() + pos_, end_ - pos_);
+    end_ -= pos_;
+    pos_ = 0;
+    qint64 got = file_.read(buffer_.data() + end_, static_cast<qint64>(buffer_.size() - end_));
+    if (got <= 0) {
+        eof_ = true;
+        return false;
+    }
+    end_ += static_cast<size_t>(got);
+    return true;
+}
+
+bool FileLines::Next(std::string_view& line) {
+    for (;;) {
+        while (pos_ < end_ && IsBlank(buffer_[pos_])) ++pos_;
+        if (pos_ < end_) break;
+        if (!Fill()) return false;
+    }
+    for (;;) {
+        const char* start = buffer_.data() + pos_;
+        size_t available = end_ - pos_;
+        size_t scan = std::min(available, kMaxLineBytes + 1);
+        if (const void* lf = std::memchr(start, '\n', scan)) {
+            size_t length = static_cast<size_t>(static_cast<const char*>(lf) - start);
+            pos_ += length + 1;
+            if (length > 0 && start[length - 1] == '\r') --length;
+            line = std::string_view(start, length);
+            return true;
+        }
+        if (available > kMaxLineBytes) {
+            line = std::string_view(start, kMaxLineBytes);
+            pos_ += kMaxLineBytes;
+            return true;
+        }
+        if (eof_) {
+            line = std::string_view(start, available);
+            pos_ = end_;
+            return true;
+        }
+        Fill();
+    }
+}
+
+bool MemoryLines::Next(std::string_view& line) {
+    auto blank = [](char c) { return c == '\0' || IsBlank(c); };
+    while (pos_ < text_.size() && blank(text_[pos_])) ++pos_;
+    if (pos_ >= text_.size()) return false;
+    size_t end = pos_;
+    while (end < text_.size() && text_[end] != '\0' && text_[end] != '\n') ++end;
+    size_t length = end - pos_;
+    if (length > 0 && text_[end - 1] == '\r') --length;
+    line = text_.substr(pos_, std::min(length, kMaxLineBytes));
+    pos_ = end;
+    return true;
+}
+
+bool VersionAccepted(std::string_view version) {
+    if (version.empty()) return false;
+    std::string text(version.substr(0, kMaxVersionBytes));
+    for (char& c : text)
+        if (c == ',') c = '.';
+    // The longest leading number, independent of the C locale the GUI may have set.
+    const char* begin = text.c_str();
+    const char* end = begin + text.size();
+    while (begin < end && *begin && std::strchr(" \t\n\v\f\r", *begin)) ++begin;
+    if (begin < end && *begin == '+') ++begin;
+    double value = 0;
+    if (std::from_chars(begin, end, value).ec != std::errc()) value = 0;
+    return value >= 0.3;
+}
+
+bool ReadPlaylistLines(LineSource& lines, const RowSink& sink) {
+    bool headerSeen = false;
+    Block block;
+    std::vector<CellTexts> batch;
+    batch.reserve(kRowsPerBatch + 8);
+    kit::LineTokens tokens;
+    std::string_view line;
+    bool sinkOpen = true;
+    auto flush = [&] {
+        if (sinkOpen && !batch.empty()) sinkOpen = sink(batch);
+        batch.clear();
+    };
+    while (sinkOpen && lines.Next(line)) {
+        if (!tokens.Parse(line) || tokens.count() == 0) continue;
+        const std::string& t0 = tokens.token(0);
+        const std::string& t1 = tokens.token(1);
+        if (t0.front() == '<') {
+            if (EqualsIgnoringAsciiCase(t0, kPlaylistTag)) {
+                if (!VersionAccepted(t1)) break;
+                headerSeen = true;
+            } else if (EqualsIgnoringAsciiCase(t0, kItemTag)) {
+                block.MoveTo(batch);
+                if (batch.size() >= kRowsPerBatch) flush();
+            }
+            continue;
+        }
+        if (!headerSeen) return false;
+        int column = ColumnByKey(t0.data(), t0.size());
+        if (column == 0)
+            block.Start(t1);
+        else if (column > 1)
+            block.Set(column, t1);
+    }
+    block.MoveTo(batch);
+    flush();
+    return headerSeen;
+}
+
+}  // namespace playlist

@@ -1,0 +1,122 @@
+#include "playlist/row_store.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <new>
+
+namespace playlist {
+
+namespace {
+
+// Layout of a row block: this header, then the cell bytes. Cell c runs from end[c - 1]
+// (0 for the first) to end[c], counted from the first byte after the header. Each cell is
+// at most 2047 bytes, so 18 of them fit 16-bit offsets.
+struct Header {
+    int32_t key;
+    uint16_t end[kColumnCount];
+};
+static_assert(kMaxCellBytes * kColumnCount < 65536);
+
+Header* HeaderOf(char* row) {
+    return reinterpret_cast<Header*>(row);
+}
+const Header* HeaderOf(const char* row) {
+    return reinterpret_cast<const Header*>(row);
+}
+const char* TextOf(const char* row) {
+    return row + sizeof(Header);
+}
+
+size_t TextSize(const char* row) {
+    return HeaderOf(row)->end[kColumnCount - 1];
+}
+
+}  // namespace
+
+std::string_view CutUtf8(std::string_view text, size_t limit) {
+    if (text.size() <= limit) return text;
+    size_t cut = limit;
+    // Step back over continuation bytes so that no character is split.
+    while (cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80) --cut;
+    return text.substr(0, cut);
+}
+
+void RowStore::Free::operator()(void* p) const {
+    std::free(p);
+}
+
+RowStore::Row RowStore::MakeRow(const std::array<std::string_view, kColumnCount>& cells,
+                                int32_t key) {
+    size_t total = 0;
+    std::array<std::string_view, kColumnCount> cut;
+    for (int c = 0; c < kColumnCount; ++c) {
+        cut[c] = CutUtf8(cells[c], kMaxCellBytes);
+        total += cut[c].size();
+    }
+    char* block = static_cast<char*>(std::malloc(sizeof(Header) + total));
+    if (!block) throw std::bad_alloc();
+    Header* header = HeaderOf(block);
+    header->key = key;
+    char* text = block + sizeof(Header);
+    size_t offset = 0;
+    for (int c = 0; c < kColumnCount; ++c) {
+        if (!cut[c].empty()) std::memcpy(text + offset, cut[c].data(), cut[c].size());
+        offset += cut[c].size();
+        header->end[c] = static_cast<uint16_t>(offset);
+    }
+    return Row(block);
+}
+
+std::string_view RowStore::cell(int row, int column) const {
+    const char* block = rows_[static_cast<size_t>(row)].get();
+    const Header* header = HeaderOf(block);
+    uint16_t begin = column == 0 ? 0 : header->end[column - 1];
+    return std::string_view(TextOf(block) + begin, header->end[column] - begin);
+}
+
+int32_t RowStore::key(int row) const {
+    return HeaderOf(rows_[static_cast<size_t>(row)].get())->key;
+}
+
+void RowStore::setKey(int row, int32_t key) {
+    HeaderOf(rows_[static_cast<size_t>(row)].get())->key = key;
+}
+
+void RowStore::setCell(int row, int column, std::string_view text) {
+    text = CutUtf8(text, kMaxCellBytes);
+    Row& slot = rows_[static_cast<size_t>(row)];
+    std::string_view old = cell(row, column);
+    if (old.size() == text.size()) {
+        // Same length (renumbering mostly): overwrite in place.
+        if (!text.empty()) std::memmove(const_cast<char*>(old.data()), text.data(), text.size());
+        return;
+    }
+    std::array<std::string_view, kColumnCount> cells;
+    for (int c = 0; c < kColumnCount; ++c) cells[c] = c == column ? text : cell(row, c);
+    slot = MakeRow(cells, key(row));
+}
+
+void RowStore::insert(int at, const CellTexts& cells, int32_t key) {
+    std::array<std::string_view, kColumnCount> views;
+    for (int c = 0; c < kColumnCount; ++c) views[c] = cells[c];
+    rows_.insert(rows_.begin() + at, MakeRow(views, key));
+}
+
+void RowStore::remove(int first, int count) {
+    rows_.erase(rows_.begin() + first, rows_.begin() + first + count);
+}
+
+void RowStore::permute(const std::vector<int>& order) {
+    std::vector<Row> reordered;
+    reordered.reserve(rows_.size());
+    for (int from : order) reordered.push_back(std::move(rows_[static_cast<size_t>(from)]));
+    rows_ = std::move(reordered);
+}
+
+size_t RowStore::payloadBytes() const {
+    size_t bytes = rows_.capacity() * sizeof(Row);
+    for (const Row& row : rows_) bytes += sizeof(Header) + TextSize(row.get());
+    return bytes;
+}
+
+}  // namespace playlist

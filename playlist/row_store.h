@@ -1,0 +1,62 @@
+// The playlist's rows in compact form: each row is one heap block holding its row key, the
+// end offsets of its 18 cells and their UTF-8 bytes back to back. A playlist of 100,000 rows
+// thus costs one allocation per row instead of 18 strings per row.
+//
+// Not thread-safe: the model that owns the store touches it on the UI thread only.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "playlist/columns.h"
+
+namespace playlist {
+
+// A cell keeps at most this many bytes (cut at a character boundary): what a reader of the
+// cell receives through its 2048-byte buffer.
+inline constexpr size_t kMaxCellBytes = 2047;
+
+// 18 cell texts in column-table order, as handed to the store.
+using CellTexts = std::array<std::string, kColumnCount>;
+
+// `text` shortened to at most `limit` bytes without splitting a UTF-8 sequence.
+std::string_view CutUtf8(std::string_view text, size_t limit);
+
+class RowStore {
+  public:
+    int size() const { return static_cast<int>(rows_.size()); }
+    bool empty() const { return rows_.empty(); }
+
+    // `row` and `column` must be valid. The view stays valid until the row changes.
+    std::string_view cell(int row, int column) const;
+    int32_t key(int row) const;
+    void setKey(int row, int32_t key);
+    void setCell(int row, int column, std::string_view text);
+
+    // Inserts before row `at` (at == size() appends).
+    void insert(int at, const CellTexts& cells, int32_t key);
+    void append(const CellTexts& cells, int32_t key) { insert(size(), cells, key); }
+    void remove(int first, int count);
+    void clear() { rows_.clear(); }
+    // Reorders the rows: new row i is the old row order[i]. `order` is a permutation.
+    void permute(const std::vector<int>& order);
+    void reserve(int rows) { rows_.reserve(static_cast<size_t>(rows)); }
+
+    // Bytes held by the row blocks themselves (without allocator overhead).
+    size_t payloadBytes() const;
+
+  private:
+    struct Free {
+        void operator()(void* p) const;
+    };
+    using Row = std::unique_ptr<char, Free>;
+    static Row MakeRow(const std::array<std::string_view, kColumnCount>& cells, int32_t key);
+
+    std::vector<Row> rows_;
+};
+
+}  // namespace playlist
