@@ -20,6 +20,8 @@ inline bool ServeEventsUntil(const std::function<bool()>& done, int limitMs = 20
     while (!done()) {
         if (clock.elapsed() > limitMs) return false;
         QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        // Outside a running event loop deferred deletions wait for an explicit flush.
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
     return true;
 }
