@@ -117,7 +117,12 @@ void Playlist::SyncPaths() {
         PlayerLockGuard lock(PlayerLock());
         fresh.swap(player_.pathList());
         int count = static_cast<int>(player_.pathList().size());
-        if (player_.currentIndex() >= count) player_.setCurrentIndex(count > 0 ? count - 1 : 0);
+        int current = player_.currentIndex();
+        if (current >= count) {
+            player_.setCurrentIndex(count > 0 ? count - 1 : 0);
+            // Renumber looks for the current row's number from before the clamp.
+            clampedCurrent_ = {current, player_.currentIndex()};
+        }
     }
     // `fresh` now holds the previous list; it is freed here, outside the lock.
 }
@@ -128,7 +133,9 @@ void Playlist::Renumber() {
     {
         PlayerLockGuard lock(PlayerLock());
         current = player_.currentIndex();
+        if (clampedCurrent_ && clampedCurrent_->second == current) current = clampedCurrent_->first;
     }
+    clampedCurrent_.reset();
     // The "#" cells still carry the numbers the rows had before the change: the row that
     // carries the current row's old number is where the current item went.
     const std::string label = FormatRowNumber(current);

@@ -13,6 +13,7 @@
 #include <QItemSelectionModel>
 #include <QObject>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -99,6 +100,9 @@ class Playlist : public QObject {
     PlaylistModel model_;
     QItemSelectionModel selection_;
     UiCall ui_;
+    // Set by SyncPaths when it moved the current row back inside the list: (the row before,
+    // the row after). The current item's old number is that of the row before.
+    std::optional<std::pair<int, int>> clampedCurrent_;
 };
 
 }  // namespace playlist
