@@ -1,7 +1,9 @@
 #include "kit/ui_services.h"
 
+#include <QDesktopServices>
 #include <QMessageBox>
 #include <QString>
+#include <QUrl>
 
 namespace kit {
 
@@ -28,5 +30,11 @@ void RecordingUiServices::MessageBox(QWidget* owner, const std::string& caption,
                                      const std::string& text) {
     messages.push_back({owner != nullptr, caption, text});
 }
+
+void QtUiServices::OpenWithDesktop(const std::string& path) {
+    QDesktopServices::openUrl(QUrl::fromLocalFile(QString::fromStdString(path)));
+}
+
+void RecordingUiServices::OpenWithDesktop(const std::string& path) { opened.push_back(path); }
 
 }  // namespace kit

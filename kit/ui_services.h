@@ -16,6 +16,9 @@ public:
     // A modal box with one OK button. `owner` may be null.
     virtual void MessageBox(QWidget* owner, const std::string& caption,
                             const std::string& text) = 0;
+    // Opens `path` (a file or folder) with the desktop's default application; the path is
+    // passed as one argument, never through a shell. Failures are silent.
+    virtual void OpenWithDesktop(const std::string& path) { (void)path; }
 };
 
 // The process-wide services: the Qt implementation unless a test installed another.
@@ -27,6 +30,7 @@ void SetUi(UiServices* services);
 class QtUiServices : public UiServices {
 public:
     void MessageBox(QWidget* owner, const std::string& caption, const std::string& text) override;
+    void OpenWithDesktop(const std::string& path) override;
 };
 
 // Records every call and never blocks; for tests.
@@ -39,7 +43,10 @@ public:
     };
     void MessageBox(QWidget* owner, const std::string& caption, const std::string& text) override;
 
+    void OpenWithDesktop(const std::string& path) override;
+
     std::vector<Message> messages;
+    std::vector<std::string> opened;  // paths given to OpenWithDesktop, in order
 };
 
 }  // namespace kit
