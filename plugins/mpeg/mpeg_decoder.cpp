@@ -1,0 +1,112 @@
+#include "mpeg_decoder.h"
+
+#include <mpg123.h>
+
+#include <cstdio>
+#include <cstring>
+
+#include "file_probe.h"
+#include "frame_sync.h"
+
+namespace mpeg {
+
+namespace {
+// Frames must start within this many bytes after the ID3v2 tag; the run is looked for in a
+// slightly larger window so the fourth frame of a run starting near the limit fits.
+constexpr std::size_t kSearchLimit = 64 * 1024;
+constexpr std::size_t kProbeWindow = kSearchLimit + 4 * 2881;
+constexpr std::size_t kBufferFloats = 1152 * 2 * 8;
+constexpr long kSeekPreframes = 32;
+
+bool IsOtherFormat(const std::vector<uint8_t>& head) {
+    static const char* const kSignatures[] = {"fLaC", "RIFF", "OggS", "FORM", "MThd"};
+    for (const char* s : kSignatures) {
+        if (head.size() >= 4 && std::memcmp(head.data(), s, 4) == 0) return true;
+    }
+    return false;
+}
+
+bool LooksLikeMpegAudio(const char* path) {
+    const uint64_t start = decoders::SkipId3v2(path);
+    const std::vector<uint8_t> window = decoders::ReadFileBytes(path, start, kProbeWindow + 1);
+    if (window.size() < 4 || IsOtherFormat(window)) return false;
+    const bool wholeFile = window.size() <= kProbeWindow;
+    return FindFrameRun(window.data(), window.size(), kSearchLimit, wholeFile);
+}
+}  // namespace
+
+std::unique_ptr<MpegDecoder> MpegDecoder::Open(const char* path) {
+    if (!path || !LooksLikeMpegAudio(path)) return nullptr;
+    std::unique_ptr<MpegDecoder> decoder(new MpegDecoder());
+    if (!decoder->handle_ || !decoder->start(path)) return nullptr;
+    return decoder;
+}
+
+MpegDecoder::MpegDecoder() : handle_(mpg123_new(nullptr, nullptr)), buffer_(kBufferFloats) {}
+
+MpegDecoder::~MpegDecoder() {
+    if (!handle_) return;
+    mpg123_close(handle_);
+    mpg123_delete(handle_);
+}
+
+bool MpegDecoder::start(const char* path) {
+    mpg123_handle* h = handle_;
+    // Gapless: the encoder's delay and padding, from the LAME/Xing header, are cut away.
+    mpg123_param(h, MPG123_ADD_FLAGS, MPG123_QUIET | MPG123_GAPLESS, 0.0);
+    // A layer III frame may take its data from up to 511 bytes of earlier frames (the bit
+    // reservoir); small variable-rate frames of a quiet passage reach back eight frames or
+    // more. Decoding that many before a seek point makes seeks exact instead of silent.
+    mpg123_param(h, MPG123_PREFRAMES, kSeekPreframes, 0.0);
+    // Whatever the file holds, deliver stereo 32-bit floats; mpg123 duplicates mono.
+    mpg123_format_none(h);
+    const long* rates = nullptr;
+    std::size_t rateCount = 0;
+    mpg123_rates(&rates, &rateCount);
+    for (std::size_t i = 0; i < rateCount; ++i) {
+        mpg123_format(h, rates[i], MPG123_STEREO, MPG123_ENC_FLOAT_32);
+    }
+    if (mpg123_open(h, path) != MPG123_OK) return false;
+    int channels = 0, encoding = 0;
+    if (mpg123_getformat(h, &rate_, &channels, &encoding) != MPG123_OK || rate_ <= 0 ||
+        channels != 2 || encoding != MPG123_ENC_FLOAT_32) {
+        return false;
+    }
+    // A full scan of the frame headers gives the exact length even without a Xing header
+    // and an index for exact seeks.
+    if (mpg123_scan(h) != MPG123_OK) return false;
+    const off_t length = mpg123_length(h);
+    if (length <= 0) return false;
+    total_ = static_cast<int64_t>(length);
+    return mpg123_seek(h, 0, SEEK_SET) == 0;
+}
+
+bool MpegDecoder::decode(std::vector<double>& out) {
+    const std::size_t before = out.size();
+    while (!ended_ && out.size() == before) {
+        std::size_t bytes = 0;
+        const int result = mpg123_read(handle_, reinterpret_cast<unsigned char*>(buffer_.data()),
+                                       buffer_.size() * sizeof(float), &bytes);
+        const std::size_t floats = bytes / sizeof(float);
+        out.insert(out.end(), buffer_.begin(), buffer_.begin() + floats);
+        if (result == MPG123_NEW_FORMAT) {
+            long rate = 0;
+            int channels = 0, encoding = 0;
+            mpg123_getformat(handle_, &rate, &channels, &encoding);
+            // A stream that changes its rate midway is not one this source can follow.
+            if (rate != rate_ || channels != 2 || encoding != MPG123_ENC_FLOAT_32) ended_ = true;
+        } else if (result != MPG123_OK) {
+            ended_ = true;  // MPG123_DONE, or an error: the stream ends here
+        }
+    }
+    return out.size() > before;
+}
+
+bool MpegDecoder::seek(int64_t frame) {
+    if (frame < 0 || frame >= total_) return false;
+    const off_t reached = mpg123_seek(handle_, static_cast<off_t>(frame), SEEK_SET);
+    ended_ = reached < 0;
+    return !ended_;
+}
+
+}  // namespace mpeg

@@ -1,0 +1,39 @@
+// mpg123 behind the FrameDecoder interface: always stereo floats, gapless, with an exact
+// length from a full scan of the frames.
+#pragma once
+
+#include <memory>
+#include <vector>
+
+#include "frame_decoder.h"
+
+struct mpg123_handle_struct;
+
+namespace mpeg {
+
+class MpegDecoder final : public decoders::FrameDecoder {
+  public:
+    // Null unless the file starts (after any ID3v2 tag) with a run of valid MPEG audio
+    // frames that mpg123 opens and decodes.
+    static std::unique_ptr<MpegDecoder> Open(const char* path);
+    ~MpegDecoder() override;
+    MpegDecoder(const MpegDecoder&) = delete;
+    MpegDecoder& operator=(const MpegDecoder&) = delete;
+
+    double sampleRate() const override { return static_cast<double>(rate_); }
+    int64_t totalFrames() const override { return total_; }
+    bool decode(std::vector<double>& out) override;
+    bool seek(int64_t frame) override;
+
+  private:
+    MpegDecoder();
+    bool start(const char* path);
+
+    mpg123_handle_struct* handle_;
+    long rate_ = 0;
+    int64_t total_ = 0;
+    bool ended_ = false;
+    std::vector<float> buffer_;
+};
+
+}  // namespace mpeg

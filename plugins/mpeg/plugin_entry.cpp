@@ -1,0 +1,29 @@
+// Registers the MPEG audio decoder as a "pcmsrc".
+#include <quorvel_plugin.h>
+
+#include "host_services.h"
+#include "mpeg_decoder.h"
+#include "stereo_source.h"
+
+namespace {
+
+// Written once by the entry point, before any factory can run; read-only afterwards.
+decoders::HostServices host;
+
+quorvel::PcmSource* CreatePcmSource(const char* path) {
+    std::unique_ptr<mpeg::MpegDecoder> decoder = mpeg::MpegDecoder::Open(path);
+    if (!decoder) return nullptr;
+    return new decoders::StereoSource(std::move(decoder), host);
+}
+
+quorvel::PcmSourceRecord record{nullptr, &CreatePcmSource};
+
+}  // namespace
+
+QUORVEL_PLUGIN_ENTRY(void* /*module*/, quorvel::PluginInfo* info) {
+    if (!info || !info->Register) return 0;
+    host = decoders::HostServices::Lookup(*info);
+    // Without the output rate a source could not know what to deliver.
+    if (!host.hardwareSampleRate) return 0;
+    return info->Register(quorvel::kPcmSourceName, &record) == 1 ? 1 : 0;
+}
