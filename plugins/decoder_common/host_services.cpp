@@ -5,8 +5,8 @@ namespace decoders {
 HostServices HostServices::Lookup(const quorvel::PluginInfo& info) {
     HostServices services;
     if (!info.GetFunc) return services;
-    services.hardwareSampleRate = reinterpret_cast<quorvel::GetHardwareSampleRateFn>(
-        info.GetFunc("GetHardwareSampleRate"));
+    services.hardwareSampleRate =
+        reinterpret_cast<quorvel::GetHardwareSampleRateFn>(info.GetFunc("GetHardwareSampleRate"));
     services.resamplerSinc =
         reinterpret_cast<quorvel::GetIntSettingFn>(info.GetFunc("GetResamplerSinc"));
     return services;
