@@ -1,5 +1,7 @@
 #include "frame_sync.h"
 
+#include <cstring>
+
 namespace mpeg {
 
 namespace {
@@ -31,6 +33,7 @@ std::optional<FrameHeader> ParseFrameHeader(const uint8_t* p) {
     FrameHeader h;
     h.version = versionBits == 3 ? 10 : versionBits == 2 ? 20 : 25;
     h.layer = 4 - layerBits;
+    h.mono = (p[3] >> 6) == 3;
     h.sampleRate = kRates[rateIndex] / (h.version == 10 ? 1 : h.version == 20 ? 2 : 4);
     int kbps;
     if (h.version == 10) {
@@ -49,8 +52,8 @@ std::optional<FrameHeader> ParseFrameHeader(const uint8_t* p) {
     return h;
 }
 
-bool FindFrameRun(const uint8_t* data, std::size_t size, std::size_t searchLimit,
-                  bool dataIsWholeFile) {
+std::optional<std::size_t> FindFrameRun(const uint8_t* data, std::size_t size,
+                                        std::size_t searchLimit, bool dataIsWholeFile) {
     for (std::size_t start = 0; start < searchLimit && start + 4 <= size; ++start) {
         const std::optional<FrameHeader> first = ParseFrameHeader(data + start);
         if (!first) continue;
@@ -65,13 +68,26 @@ bool FindFrameRun(const uint8_t* data, std::size_t size, std::size_t searchLimit
             }
             at += h->length;
             if (at > size) break;
-            if (++frames == kFramesForRun) return true;
+            if (++frames == kFramesForRun) return start;
         }
         const bool atEnd = at == size || (at + 128 == size && data[at] == 'T' &&
                                           data[at + 1] == 'A' && data[at + 2] == 'G');
-        if (dataIsWholeFile && atEnd && frames >= kFramesForShortFile) return true;
+        if (dataIsWholeFile && atEnd && frames >= kFramesForShortFile) return start;
     }
-    return false;
+    return std::nullopt;
+}
+
+bool HasXingFrameCount(const uint8_t* frame, std::size_t size) {
+    if (size < 4) return false;
+    const std::optional<FrameHeader> h = ParseFrameHeader(frame);
+    if (!h || h->layer != 3) return false;
+    // The tag follows the side information, whose size depends on version and channels.
+    const std::size_t sideInfo = h->version == 10 ? (h->mono ? 17 : 32) : (h->mono ? 9 : 17);
+    const std::size_t at = 4 + sideInfo;
+    if (at + 8 > size || at + 8 > h->length) return false;
+    const uint8_t* tag = frame + at;
+    const bool named = std::memcmp(tag, "Xing", 4) == 0 || std::memcmp(tag, "Info", 4) == 0;
+    return named && (tag[7] & 1) != 0;  // flag bit 0: the frame count is present
 }
 
 }  // namespace mpeg

@@ -12,6 +12,7 @@ struct FrameHeader {
     int version;  // 10 = MPEG-1, 20 = MPEG-2, 25 = MPEG-2.5
     int layer;    // 1..3
     int sampleRate;
+    bool mono;
     std::size_t length;  // bytes of the whole frame
 };
 
@@ -19,11 +20,15 @@ struct FrameHeader {
 // (free-format frames are not recognised).
 std::optional<FrameHeader> ParseFrameHeader(const uint8_t* p);
 
-// True when `data` holds, within its first `searchLimit` bytes, the start of a run of
-// consecutive frames of the same version, layer and rate: four of them, or at least two
-// that end exactly at the end of `data` (or at an ID3v1 tag there) when `dataIsWholeFile`
-// says the file ends there.
-bool FindFrameRun(const uint8_t* data, std::size_t size, std::size_t searchLimit,
-                  bool dataIsWholeFile);
+// The offset within `data`'s first `searchLimit` bytes where a run of consecutive frames of
+// the same version, layer and rate starts: four of them, or at least two that end exactly
+// at the end of `data` (or at an ID3v1 tag there) when `dataIsWholeFile` says the file ends
+// there. Nothing when there is no such run.
+std::optional<std::size_t> FindFrameRun(const uint8_t* data, std::size_t size,
+                                        std::size_t searchLimit, bool dataIsWholeFile);
+
+// True when the layer III frame at `frame` (`size` bytes available) is a Xing or Info header
+// that counts the stream's frames, so the decoder knows the length without a scan.
+bool HasXingFrameCount(const uint8_t* frame, std::size_t size);
 
 }  // namespace mpeg

@@ -26,19 +26,32 @@ bool IsOtherFormat(const std::vector<uint8_t>& head) {
     return false;
 }
 
-bool LooksLikeMpegAudio(const char* path) {
+struct Probe {
+    bool mpegAudio = false;
+    bool lengthInHeader = false;  // a Xing/Info frame counts the frames
+};
+
+Probe ProbeFile(const char* path) {
+    Probe probe;
     const uint64_t start = decoders::SkipId3v2(path);
     const std::vector<uint8_t> window = decoders::ReadFileBytes(path, start, kProbeWindow + 1);
-    if (window.size() < 4 || IsOtherFormat(window)) return false;
+    if (window.size() < 4 || IsOtherFormat(window)) return probe;
     const bool wholeFile = window.size() <= kProbeWindow;
-    return FindFrameRun(window.data(), window.size(), kSearchLimit, wholeFile);
+    const std::optional<std::size_t> first =
+        FindFrameRun(window.data(), window.size(), kSearchLimit, wholeFile);
+    if (!first) return probe;
+    probe.mpegAudio = true;
+    probe.lengthInHeader = HasXingFrameCount(window.data() + *first, window.size() - *first);
+    return probe;
 }
 }  // namespace
 
 std::unique_ptr<MpegDecoder> MpegDecoder::Open(const char* path) {
-    if (!path || !LooksLikeMpegAudio(path)) return nullptr;
+    if (!path) return nullptr;
+    const Probe probe = ProbeFile(path);
+    if (!probe.mpegAudio) return nullptr;
     std::unique_ptr<MpegDecoder> decoder(new MpegDecoder());
-    if (!decoder->handle_ || !decoder->start(path)) return nullptr;
+    if (!decoder->handle_ || !decoder->start(path, probe.lengthInHeader)) return nullptr;
     return decoder;
 }
 
@@ -50,7 +63,7 @@ MpegDecoder::~MpegDecoder() {
     mpg123_delete(handle_);
 }
 
-bool MpegDecoder::start(const char* path) {
+bool MpegDecoder::start(const char* path, bool lengthInHeader) {
     mpg123_handle* h = handle_;
     // Gapless: the encoder's delay and padding, from the LAME/Xing header, are cut away.
     mpg123_param(h, MPG123_ADD_FLAGS, MPG123_QUIET | MPG123_GAPLESS, 0.0);
@@ -72,9 +85,10 @@ bool MpegDecoder::start(const char* path) {
         channels != 2 || encoding != MPG123_ENC_FLOAT_32) {
         return false;
     }
-    // A full scan of the frame headers gives the exact length even without a Xing header
-    // and an index for exact seeks.
-    if (mpg123_scan(h) != MPG123_OK) return false;
+    // Without a frame count in a Xing/Info header mpg123 only estimates the length from the
+    // first frames; a scan of all frame headers makes it exact. The scan reads the whole file
+    // (about 0.2 s for ten minutes at 192 kbit/s), so it is skipped when the header knows.
+    if (!lengthInHeader && mpg123_scan(h) != MPG123_OK) return false;
     const off_t length = mpg123_length(h);
     if (length <= 0) return false;
     total_ = static_cast<int64_t>(length);

@@ -1,5 +1,5 @@
 // mpg123 behind the FrameDecoder interface: always stereo floats, gapless, with an exact
-// length from a full scan of the frames.
+// length from the Xing/LAME header or else from a scan of all frames.
 #pragma once
 
 #include <memory>
@@ -27,7 +27,7 @@ class MpegDecoder final : public decoders::FrameDecoder {
 
   private:
     MpegDecoder();
-    bool start(const char* path);
+    bool start(const char* path, bool lengthInHeader);
 
     mpg123_handle_struct* handle_;
     long rate_ = 0;
