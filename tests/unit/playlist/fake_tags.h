@@ -46,12 +46,14 @@ class FakeTags : public quorvel::TagReader {
 class FakeTagger {
   public:
     std::map<std::string, FakeTagValues> files;
+    // Also answer for every other path, with the path as title and file path.
+    bool acceptAny = false;
 
     quorvel::TagReader* operator()(const char* path) const {
         auto found = files.find(path);
         if (found != files.end()) return new FakeTags(found->second);
         std::string text(path);
-        if (text.rfind("/known/", 0) != 0) return nullptr;
+        if (!acceptAny && text.rfind("/known/", 0) != 0) return nullptr;
         FakeTagValues v;
         v.title = text;
         v.filePath = text;

@@ -1,0 +1,33 @@
+// The recursive folder scan that finds playable files: every file below a folder whose
+// extension is one of the supported ones, sorted by full path with ASCII case ignored.
+// Used by files dropped on the playlist and by the folder commands of the file tasks.
+#pragma once
+
+#include <atomic>
+#include <string>
+#include <vector>
+
+namespace playlist {
+
+// The file types a folder scan accepts, as one text of tokens.
+inline constexpr char kSupportedExtensions[] = ".flac .mp3";
+
+// Order of the found list: bytes compared with ASCII letters as lower case, so
+// "x/A b/1.flac" sorts before "x/A/2.flac" (a space before a slash).
+bool PathLessIgnoringCase(const std::string& a, const std::string& b);
+
+struct FolderScanOptions {
+    // Tokens of this text are the accepted extensions, dot included.
+    std::string extensions = kSupportedExtensions;
+    // When set and true, the scan stops early (what was found so far is kept, sorted).
+    const std::atomic<bool>* cancel = nullptr;
+};
+
+// Appends the files found below `folder` (a trailing separator is allowed) and sorts the
+// whole list. Every sub-folder is entered, also hidden ones, but each real folder only once,
+// so links that loop back do not make the scan endless. False when `folder` itself cannot
+// be opened (nothing is added then).
+bool ScanFolder(const std::string& folder, std::vector<std::string>& found,
+                const FolderScanOptions& options = {});
+
+}  // namespace playlist

@@ -1,0 +1,47 @@
+// The list of the playlist window: a table over the playlist model with the window's own
+// handling of some inputs. Control+A selects every row; Shift with the wheel does not
+// scroll; dragging selected rows reports where they would land and where they were
+// dropped; files dropped from the desktop are reported as paths. UI thread only.
+#pragma once
+
+#include <QStringList>
+#include <QTableView>
+
+namespace playlist {
+
+class PlaylistTable : public QTableView {
+    Q_OBJECT
+  public:
+    explicit PlaylistTable(QWidget* parent = nullptr);
+
+    bool dragging() const { return dragging_; }
+    // The row under a point of the viewport, or -1.
+    int RowAt(QPoint viewportPos) const;
+
+  signals:
+    void selectAllRequested();
+    // While rows are dragged: the row under the pointer, or -1.
+    void rowDragMoved(int row);
+    // The left button was released at the end of a row drag: the row under it, or -1.
+    void rowDragDropped(int row);
+    // Local paths dropped from outside, in the order the desktop gave them.
+    void filesDropped(const QStringList& paths);
+    // A context menu was asked for over the rows (not the header), in global coordinates.
+    void rowMenuRequested(QPoint globalPos);
+
+  protected:
+    void keyPressEvent(QKeyEvent* event) override;
+    void wheelEvent(QWheelEvent* event) override;
+    void startDrag(Qt::DropActions supportedActions) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dragMoveEvent(QDragMoveEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
+
+  private:
+    bool dragging_ = false;
+};
+
+}  // namespace playlist

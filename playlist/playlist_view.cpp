@@ -1,0 +1,316 @@
+#include "playlist/playlist_view.h"
+
+#include <QAction>
+#include <QColor>
+#include <QFileInfo>
+#include <QHeaderView>
+#include <QMenu>
+#include <QPalette>
+#include <QVBoxLayout>
+#include <cstdio>
+
+#include "app/settings/settings_file.h"
+#include "kit/ui_services.h"
+#include "playback/player.h"
+#include "playback/player_lock.h"
+#include "playlist/folder_scan.h"
+#include "playlist/playlist_menus.h"
+#include "playlist/playlist_table.h"
+
+namespace playlist {
+
+namespace {
+
+PlaylistView* g_view = nullptr;
+
+constexpr char kSection[] = "quorvel";
+constexpr char kPreferences[] = "preferences";
+constexpr int kDefaultBackground = 0;
+constexpr int kDefaultText = 0xC0C0C0;
+
+std::string Key(const char* format, int n) {
+    char key[48];
+    std::snprintf(key, sizeof key, format, n);
+    return key;
+}
+
+QColor FromRgb(int rgb) {
+    return QColor((rgb >> 16) & 0xFF, (rgb >> 8) & 0xFF, rgb & 0xFF);
+}
+
+const int kPathColumn = ColumnByCommand(kFilePathColumnId);
+
+}  // namespace
+
+PlaylistView* PlaylistView::Instance() {
+    return g_view;
+}
+
+PlaylistView::PlaylistView(QWidget* parent, SettingsFile& settings, std::string settingsFolder,
+                           playback::Player& player, PlaylistOptions options)
+    : QWidget(parent),
+      settings_(settings),
+      settingsFolder_(std::move(settingsFolder)),
+      playlist_(player, std::move(options)),
+      table_(new PlaylistTable(this)) {
+    g_view = this;
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(table_);
+    table_->setModel(&playlist_.model());
+    table_->setSelectionModel(&playlist_.selection());
+
+    BuildColumns();
+    headerMenu_ = BuildMenu(HeaderMenuItems(), this);
+    sortMenu_ = BuildMenu(SortMenuItems(), this);
+    contextMenu_ = BuildMenu(ContextMenuItems(), this);
+    for (QMenu* menu : {headerMenu_, sortMenu_, contextMenu_})
+        connect(menu, &QMenu::triggered, this,
+                [this](QAction* action) { OnMenuCommand(action->data().toInt()); });
+    for (const MenuItem& item : HeaderMenuItems())
+        if (QAction* action = FindMenuAction(headerMenu_, item.id))
+            action->setCheckable(item.id != kMenuShowHideTitle && item.id != kMenuDefaultColumns);
+
+    QHeaderView* header = table_->horizontalHeader();
+    header->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(header, &QHeaderView::customContextMenuRequested, this,
+            [this, header](QPoint pos) { ShowHeaderMenu(header->mapToGlobal(pos)); });
+    connect(header, &QHeaderView::sectionClicked, this, [this](int position) { Sort(position); });
+    connect(table_, &PlaylistTable::rowMenuRequested, this, &PlaylistView::ShowContextMenu);
+    connect(table_, &QAbstractItemView::doubleClicked, this, [this] { PlaySelected(); });
+    connect(table_, &PlaylistTable::selectAllRequested, this, [this] { playlist_.SelectAll(); });
+    connect(table_, &PlaylistTable::rowDragMoved, this, &PlaylistView::OnRowDragMoved);
+    connect(table_, &PlaylistTable::rowDragDropped, this, &PlaylistView::OnRowDragDropped);
+    connect(table_, &PlaylistTable::filesDropped, this, [this](const QStringList& dropped) {
+        std::vector<std::string> paths;
+        for (const QString& path : dropped) paths.push_back(path.toStdString());
+        DropFiles(paths);
+    });
+
+    ApplyColors(settings_.ReadInt(kPreferences, "pl_bg_color", kDefaultBackground),
+                settings_.ReadInt(kPreferences, "pl_txt_color", kDefaultText));
+    if (settings_.ReadInt(kSection, "pl_defcol", 1) != 0) DefaultColumns();
+
+    // A missing or damaged autosave just leaves the list empty.
+    playlist_.ReadFile(AutosavePath());
+}
+
+PlaylistView::~PlaylistView() {
+    SaveState();
+    if (g_view == this) g_view = nullptr;
+}
+
+void PlaylistView::BuildColumns() {
+    const ColumnTable columns = MakeColumnTable();
+    QHeaderView* header = table_->horizontalHeader();
+    for (int position = 0; position < kColumnCount; ++position) {
+        int width = settings_.ReadInt(kSection, Key("pl_column_width_%02d", position),
+                                      columns[static_cast<size_t>(position)].defaultWidth);
+        header->setSectionHidden(position, width <= 0);
+        if (width > 0) header->resizeSection(position, width);
+    }
+    // The stored order is used only when it names every column once.
+    std::vector<int> order(kColumnCount);
+    std::vector<bool> seen(kColumnCount, false);
+    for (int slot = 0; slot < kColumnCount; ++slot) {
+        int position = settings_.ReadInt(kSection, Key("pl_column_order_%02d", slot), slot);
+        if (position < 0 || position >= kColumnCount || seen[static_cast<size_t>(position)]) return;
+        seen[static_cast<size_t>(position)] = true;
+        order[static_cast<size_t>(slot)] = position;
+    }
+    for (int slot = 0; slot < kColumnCount; ++slot)
+        header->moveSection(header->visualIndex(order[static_cast<size_t>(slot)]), slot);
+}
+
+int PlaylistView::ColumnWidth(int position) const {
+    const QHeaderView* header = table_->horizontalHeader();
+    return header->isSectionHidden(position) ? 0 : header->sectionSize(position);
+}
+
+void PlaylistView::SaveState() {
+    if (saved_) return;
+    saved_ = true;
+    playlist_.Shutdown();
+    const QHeaderView* header = table_->horizontalHeader();
+    for (int slot = 0; slot < header->count(); ++slot)
+        settings_.WriteInt(kSection, Key("pl_column_order_%02d", slot), header->logicalIndex(slot));
+    for (int position = 0; position < header->count(); ++position)
+        settings_.WriteInt(kSection, Key("pl_column_width_%02d", position), ColumnWidth(position));
+    playlist_.WriteFile(AutosavePath());
+}
+
+void PlaylistView::ApplyColors(int background, int text) {
+    QPalette palette = table_->palette();
+    palette.setColor(QPalette::Base, FromRgb(background));
+    palette.setColor(QPalette::Window, FromRgb(background));
+    palette.setColor(QPalette::Text, FromRgb(text));
+    table_->setPalette(palette);
+}
+
+void PlaylistView::SetColors(int background, int text) {
+    ApplyColors(background, text);
+    table_->viewport()->update();
+    update();
+}
+
+void PlaylistView::ToggleColumn(int commandId) {
+    int position = ColumnByCommand(commandId);
+    QHeaderView* header = table_->horizontalHeader();
+    if (!header->isSectionHidden(position)) {
+        header->setSectionHidden(position, true);
+    } else {
+        header->setSectionHidden(position, false);
+        header->resizeSection(position,
+                              MakeColumnTable()[static_cast<size_t>(position)].defaultWidth);
+    }
+    settings_.WriteInt(kSection, "pl_defcol", 0);
+}
+
+void PlaylistView::DefaultColumns() {
+    const ColumnTable columns = MakeColumnTable();
+    QHeaderView* header = table_->horizontalHeader();
+    for (int position = 0; position < kColumnCount; ++position) {
+        const PlaylistColumn& column = columns[static_cast<size_t>(position)];
+        header->setSectionHidden(position, !column.shownByDefault);
+        if (column.shownByDefault) header->resizeSection(position, column.defaultWidth);
+    }
+}
+
+void PlaylistView::ShowHeaderMenu(QPoint globalPos) {
+    FindMenuAction(headerMenu_, kMenuShowHideTitle)->setEnabled(false);
+    const ColumnTable columns = MakeColumnTable();
+    for (const PlaylistColumn& column : columns)
+        if (QAction* action = FindMenuAction(headerMenu_, column.commandId))
+            action->setChecked(ColumnWidth(ColumnByCommand(column.commandId)) != 0);
+    headerMenu_->popup(globalPos);
+}
+
+void PlaylistView::ShowContextMenu(QPoint globalPos) {
+    if (playlist_.SelectedRows().empty()) return;
+    bool clipboard;
+    {
+        playback::PlayerLockGuard lock(playback::PlayerLock());
+        clipboard = playlist_.player().trackClipboard() != nullptr;
+    }
+    for (QAction* action : contextMenu_->actions()) {
+        if (action->isSeparator()) continue;
+        int id = action->data().toInt();
+        bool available;
+        switch (id) {
+            case kMenuPlay:
+            case kMenuOpenFileLocation:
+            case kMenuClearQueue:
+                available = true;
+                break;
+            case kMenuCut:
+            case kMenuCopy:
+                available = static_cast<bool>(mainWindowSink_);
+                break;
+            case kMenuPaste:
+                available = mainWindowSink_ && clipboard;
+                break;
+            default:
+                available = handlers_.count(id) != 0;
+        }
+        action->setEnabled(available);
+    }
+    contextMenu_->popup(globalPos);
+}
+
+void PlaylistView::SortMenu() {
+    FindMenuAction(sortMenu_, kMenuSortTitle)->setEnabled(false);
+    QHeaderView* header = table_->horizontalHeader();
+    sortMenu_->popup(mapToGlobal(QPoint(0, header->geometry().bottom())));
+}
+
+void PlaylistView::SetCommandHandler(int menuId, std::function<void()> handler) {
+    handlers_[menuId] = std::move(handler);
+}
+
+void PlaylistView::SetMainWindowCommandSink(std::function<void(int)> sink) {
+    mainWindowSink_ = std::move(sink);
+}
+
+void PlaylistView::SetSortHandler(std::function<void(int)> handler) {
+    sortHandler_ = std::move(handler);
+}
+
+void PlaylistView::Sort(int position) {
+    if (sortHandler_) sortHandler_(position);
+}
+
+void PlaylistView::OnMenuCommand(int id) {
+    if (id == kMenuDefaultColumns) return DefaultColumns();
+    if (int sortColumn = ColumnBySortCommand(id); sortColumn >= 0) return Sort(sortColumn);
+    switch (id) {
+        case kMenuPlay:
+            return PlaySelected();
+        case kMenuOpenFileLocation:
+            return OpenFileLocation();
+        case kMenuClearQueue:
+            playlist_.player().ClearPlayQueue();
+            return;
+        case kMenuCut:
+            if (mainWindowSink_) mainWindowSink_(kCutTracksCommand);
+            return;
+        case kMenuCopy:
+            if (mainWindowSink_) mainWindowSink_(kCopyTracksCommand);
+            return;
+        case kMenuPaste:
+            if (mainWindowSink_) mainWindowSink_(kPasteTracksCommand);
+            return;
+    }
+    for (const PlaylistColumn& column : MakeColumnTable())
+        if (column.commandId == id) return ToggleColumn(id);
+    if (auto handler = handlers_.find(id); handler != handlers_.end()) handler->second();
+}
+
+void PlaylistView::OpenFileLocation() {
+    int row = playlist_.FocusedSelectedRow();
+    if (row < 0) return;
+    std::string folder(playlist_.model().cell(row, kPathColumn));
+    size_t cut = folder.find_last_of("\\/");
+    // A separator at the very start does not count.
+    folder = cut == std::string::npos || cut == 0 ? std::string() : folder.substr(0, cut);
+    if (folder.empty() || !QFileInfo(QString::fromStdString(folder)).isDir()) return;
+    kit::Ui().OpenWithDesktop(folder);
+}
+
+void PlaylistView::DropFiles(const std::vector<std::string>& paths) {
+    const int first = playlist_.model().count();
+    for (const std::string& path : paths) {
+        std::vector<std::string> found;
+        if (QFileInfo(QString::fromStdString(path)).isDir() && ScanFolder(path, found)) {
+            for (const std::string& file : found) playlist_.AddFile(file);
+        } else {
+            // Any file is offered to the taggers, whatever its extension.
+            playlist_.AddFile(path);
+        }
+    }
+    const int count = playlist_.model().count();
+    playlist_.SelectNone();
+    if (count == 0) return;
+    playlist_.SelectRows(first, count - 1, count - 1);
+    table_->scrollTo(playlist_.model().index(count - 1, 0));
+}
+
+void PlaylistView::OnRowDragMoved(int row) {
+    QString title = QStringLiteral("Quorvel ");
+    if (row >= 0) title += QStringLiteral("| Move to %1").arg(row + 1);
+    window()->setWindowTitle(title);
+}
+
+void PlaylistView::OnRowDragDropped(int row) {
+    std::vector<int> selected = playlist_.SelectedRows();
+    if (!selected.empty())
+        playlist_.SelectRows(selected.front(), selected.front(), selected.front());
+    if (row >= 0) playlist_.MoveSelected(row);
+}
+
+void PlaylistView::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    QModelIndex focus = playlist_.selection().currentIndex();
+    if (focus.isValid()) table_->scrollTo(focus);
+}
+
+}  // namespace playlist

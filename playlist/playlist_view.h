@@ -1,0 +1,106 @@
+// The playlist window: the list of rows below the transport strip, its column layout and
+// colours (kept in the settings), its three popup menus, row dragging, files dropped from
+// the desktop, and the autosaved playlist, read at creation and written at destruction.
+//
+// One instance per run, a child of the main window; Instance() reaches it. UI thread, except
+// where Playlist (playlist.h) allows other threads.
+#pragma once
+
+#include <QWidget>
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "playlist/playlist.h"
+
+class QMenu;
+class SettingsFile;
+
+namespace playlist {
+
+class PlaylistTable;
+
+class PlaylistView : public QWidget {
+    Q_OBJECT
+  public:
+    // Builds the columns from the settings and fills the rows from "quorvel.qpl" in
+    // `settingsFolder` (which ends in a separator). `player` outlives the view.
+    PlaylistView(QWidget* parent, SettingsFile& settings, std::string settingsFolder,
+                 playback::Player& player, PlaylistOptions options = {});
+    // Saves the layout and the autosaved playlist unless SaveState already did.
+    ~PlaylistView() override;
+
+    // The one view of the run, or null.
+    static PlaylistView* Instance();
+
+    Playlist& playlist() { return playlist_; }
+    PlaylistTable& table() { return *table_; }
+    std::string AutosavePath() const { return settingsFolder_ + "quorvel.qpl"; }
+
+    // Forwarded commands and file tasks (any thread).
+    void AddFile(const std::string& path) { playlist_.AddFile(path); }
+    void Clear() { playlist_.Clear(); }
+
+    // Stops worker calls, stores the column layout, then writes the autosaved playlist.
+    // Runs once; the destructor calls it when nobody did.
+    void SaveState();
+
+    void PlaySelected() { playlist_.PlaySelected(); }
+    // Shows the sort menu below the list's header.
+    void SortMenu();
+    // Opens the folder of the focused selected row with the desktop.
+    void OpenFileLocation();
+    // New list colours, 0xRRGGBB (the preferences page).
+    void SetColors(int background, int text);
+    // Adds dropped files and folders (folders scanned for supported files), then selects
+    // the added rows and focuses the last row.
+    void DropFiles(const std::vector<std::string>& paths);
+    // Shows or hides a column from the header menu; the default set is not applied again.
+    void ToggleColumn(int commandId);
+    // Shows the default column set at default widths and hides the rest.
+    void DefaultColumns();
+    // Width of column `position` (0 when hidden).
+    int ColumnWidth(int position) const;
+
+    // Hooks for operations that live elsewhere. A context-menu item whose operation has
+    // no handler is shown disabled.
+    void SetCommandHandler(int menuId, std::function<void()> handler);
+    // Receives the clipboard commands (cut, copy, paste) meant for the main window.
+    void SetMainWindowCommandSink(std::function<void(int commandId)> sink);
+    // Receives header clicks and sort-menu choices with the column position.
+    void SetSortHandler(std::function<void(int position)> handler);
+
+    // The menus, for the window's own use and for tests (shown non-modally).
+    QMenu* headerMenu() { return headerMenu_; }
+    QMenu* sortMenu() { return sortMenu_; }
+    QMenu* contextMenu() { return contextMenu_; }
+    void ShowHeaderMenu(QPoint globalPos);
+    // Shows nothing when no row is selected.
+    void ShowContextMenu(QPoint globalPos);
+
+  protected:
+    void resizeEvent(QResizeEvent* event) override;
+
+  private:
+    void BuildColumns();
+    void ApplyColors(int background, int text);
+    void OnMenuCommand(int id);
+    void OnRowDragMoved(int row);
+    void OnRowDragDropped(int row);
+    void Sort(int position);
+
+    SettingsFile& settings_;
+    std::string settingsFolder_;
+    Playlist playlist_;
+    PlaylistTable* table_;
+    QMenu* headerMenu_;
+    QMenu* sortMenu_;
+    QMenu* contextMenu_;
+    std::map<int, std::function<void()>> handlers_;
+    std::function<void(int)> mainWindowSink_;
+    std::function<void(int)> sortHandler_;
+    bool saved_ = false;
+};
+
+}  // namespace playlist
