@@ -191,12 +191,13 @@ class PcmSource {
     // Sample-accurate reposition; times below 0 seek to 0 and times past the length seek to
     // the end (the next read() then reports the end). Seeking after the end is allowed.
     virtual void seek(double seconds) = 0;
-    // Fills `buffer` with `count` interleaved doubles in -1..1 at GetHardwareSampleRate
-    // (the rate asked when the source was created). A positive result means data was
-    // delivered and all `count` values are valid: the host queues all of them, so a short
-    // last block is padded with silence. 0 or less: end of data, a decode error or an output
-    // rate of 0; the host then stops reading until it seeks or destroys the source, and
-    // every further read() reports the end again. `buffer` is the host's; never keep it.
+    // Fills `buffer` with `count` interleaved doubles in -1..1 at the rate
+    // GetHardwareSampleRate reports. A positive result means data was delivered and all
+    // `count` values are valid: the host queues all of them, so a short last block is padded
+    // with silence. 0 or less: end of data, a decode error or an output rate of 0; the host
+    // then stops reading until it seeks or destroys the source. Past the end of data every
+    // further read() reports the end again until a seek. `buffer` is the host's; never keep
+    // it.
     virtual int read(double* buffer, int count) = 0;
 };
 
