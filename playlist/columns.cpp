@@ -61,8 +61,14 @@ int ColumnBySortCommand(int32_t sortCommandId) {
 }
 
 int ColumnByKey(const char* key, size_t length) {
+    // Called for every line of a playlist file: compare lengths before letters.
+    static const auto lengths = [] {
+        std::array<size_t, kColumnCount> sizes{};
+        for (int i = 0; i < kColumnCount; ++i) sizes[i] = std::strlen(kTable[i].key);
+        return sizes;
+    }();
     for (int i = 0; i < kColumnCount; ++i)
-        if (EqualsIgnoringAsciiCase(key, length, kTable[i].key)) return i;
+        if (lengths[i] == length && EqualsIgnoringAsciiCase(key, length, kTable[i].key)) return i;
     return -1;
 }
 

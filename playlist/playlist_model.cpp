@@ -11,7 +11,6 @@ void PlaylistModel::appendRows(std::vector<CellTexts>&& rows, const std::vector<
     if (rows.empty()) return;
     int first = rows_.size();
     beginInsertRows(QModelIndex(), first, first + static_cast<int>(rows.size()) - 1);
-    rows_.reserve(first + static_cast<int>(rows.size()));
     for (size_t i = 0; i < rows.size(); ++i) rows_.append(rows[i], keys[i]);
     endInsertRows();
 }

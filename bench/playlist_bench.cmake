@@ -1,0 +1,2 @@
+# The playlist bench drives the real playlist window (headless).
+target_link_libraries(${bench_target} PRIVATE quorvel_playlist)
