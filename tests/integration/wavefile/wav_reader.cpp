@@ -58,7 +58,7 @@ WavContent ReadWav(const std::string& path, Trailing trailing) {
             if (!haveFmt) return Fail("data before fmt");
             if (c.blockAlign == 0 || size % c.blockAlign != 0) return Fail("partial frame");
             c.samples.resize(size / 4);
-            std::memcpy(c.samples.data(), b.data() + body, size);
+            if (size > 0) std::memcpy(c.samples.data(), b.data() + body, size);
             c.valid = true;
             return c;
         }
