@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <limits>
 
 #include "playback/player.h"
 #include "playback/player_lock.h"
@@ -42,20 +43,25 @@ void CopyPartOfBlock(SampleBlock& block, int need, double* out, int channels) {
 
 }  // namespace
 
-bool Player::NeedsMoreAudio() {
+int Player::BufferedMs() {
     quorvel::PcmSource* source = this->source();
-    if (endOfStream() || !source) return false;
     const double rate = OutputRate();
-    const int channels = source->channelCount();
-    // Without a rate nothing can be timed or played; reading on would fill memory.
-    if (rate <= 0.0 || channels <= 0) return false;
+    const int channels = source ? source->channelCount() : 0;
+    // Without a rate nothing can be timed or played: the FIFO counts as full, since
+    // reading on would only fill memory.
+    if (rate <= 0.0 || channels <= 0) return std::numeric_limits<int32_t>::max();
     const double ms = BufferedSeconds(sampleFifo_.byteCount(), channels, rate) * 1000.0;
-    return static_cast<int32_t>(ms) < prebufferMs_;
+    return static_cast<int32_t>(std::min(ms, 2147483647.0));
 }
 
-void Player::RunAudioCycle() {
+bool Player::NeedsMoreAudio() {
+    if (endOfStream() || !isLoaded()) return false;
+    return BufferedMs() < prebufferMs_;
+}
+
+int Player::RunAudioCycle() {
     PlayerLockGuard lock(PlayerLock());
-    if (paused() || !isLoaded()) return;
+    if (paused() || !isLoaded()) return kMaxCyclePauseMs;
     while (NeedsMoreAudio()) {
         quorvel::PcmSource* source = this->source();
         if (endOfStream() || !source) break;
@@ -66,7 +72,15 @@ void Player::RunAudioCycle() {
         }
         sampleFifo_.Enqueue(readBuffer_.data(), kReadBlockValues);
     }
-    if (endOfStream() && sampleFifo_.byteCount() == 0) AdvanceAfterTrackEnd();
+    if (endOfStream() && sampleFifo_.byteCount() == 0) {
+        AdvanceAfterTrackEnd();
+        return 1;  // the next track's first samples are read in the following cycle
+    }
+    if (endOfStream()) {
+        // Wake up about when the FIFO runs dry, so that the next track follows at once.
+        return std::clamp(BufferedMs() - 1, 1, kMaxCyclePauseMs);
+    }
+    return kMaxCyclePauseMs;
 }
 
 double Player::GetPlayPosition() {

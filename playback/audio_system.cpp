@@ -20,7 +20,6 @@ double QueryHardwareSampleRate() {
 }
 
 constexpr size_t kMaxSystemNameLength = 2047;
-constexpr auto kCyclePause = std::chrono::milliseconds(1);
 
 }  // namespace
 
@@ -108,8 +107,8 @@ void AudioSystem::RunCycle() {
 
 void AudioSystem::ThreadMain() {
     while (!audioThreadQuit_.load(std::memory_order_acquire)) {
-        player_.RunAudioCycle();
-        std::this_thread::sleep_for(kCyclePause);
+        const int pauseMs = player_.RunAudioCycle();
+        std::this_thread::sleep_for(std::chrono::milliseconds(pauseMs));
     }
 }
 

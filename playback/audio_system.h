@@ -1,8 +1,9 @@
 // The audio system: the output object of the configured output plugin and the decoding
 // thread that feeds the Player's FIFO. It runs while both exist.
 //
-// Threads: Start and Stop are called on the UI thread. The decoding thread runs one
-// Player::RunAudioCycle about every millisecond until Stop tells it to end.
+// Threads: Start and Stop are called on the UI thread. The decoding thread runs
+// Player::RunAudioCycle until Stop tells it to end, pausing between cycles as long as the
+// cycle says (1 ms near a track change, 10 ms while the FIFO is full or nothing plays).
 // Ownership: the audio system owns the output object and the thread; it does not own the
 // Player, which must outlive it (destroy or Stop the audio system before the Player).
 #pragma once

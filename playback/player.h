@@ -41,6 +41,9 @@ inline constexpr double kMaxVolumeDecibels = 0.0;
 inline constexpr int kDefaultPrebufferMs = 1200;
 // Values asked of the source per read (2048 stereo frames).
 inline constexpr int kReadBlockValues = 4096;
+// The longest pause of the decoding thread between cycles: what a new track, a seek or an
+// unpause may wait for its first read. Short against the 1200 ms the FIFO holds.
+inline constexpr int kMaxCyclePauseMs = 10;
 
 // Opens a file for playback; null when no plugin can. Called with the PlayerLock held.
 using SourceFactory = std::function<quorvel::PcmSource*(const char* path)>;
@@ -100,8 +103,11 @@ class Player {
     // --- Decoding thread ---
 
     // One cycle of the decoding thread, without its sleep: takes the PlayerLock, tops the
-    // FIFO up to prebufferMs and advances when the track has played out.
-    void RunAudioCycle();
+    // FIFO up to prebufferMs and advances when the track has played out. Returns how many
+    // milliseconds the thread may sleep before the next cycle: 1 while a track change is
+    // near (the FIFO of an ended source about to run dry, a new track to read), up to
+    // kMaxCyclePauseMs while the FIFO is full or nothing plays.
+    int RunAudioCycle();
     // True while the FIFO holds less than prebufferMs of audio (PlayerLock held).
     bool NeedsMoreAudio();
 
@@ -163,6 +169,7 @@ class Player {
     double OutputRate() const;
     void DestroySource();
     void MoveByOne(int step);
+    int BufferedMs();
 
     SourceFactory createSource_;
     AudioSystem* audioSystem_ = nullptr;
