@@ -25,7 +25,8 @@ class PlaylistView : public QWidget {
     Q_OBJECT
   public:
     // Builds the columns from the settings and fills the rows from "quorvel.qpl" in
-    // `settingsFolder` (which ends in a separator). `player` outlives the view.
+    // `settingsFolder` (which ends in a separator). `player` must outlive every use of the
+    // view but its destruction, which only saves (the main window deletes the Player first).
     PlaylistView(QWidget* parent, SettingsFile& settings, std::string settingsFolder,
                  playback::Player& player, PlaylistOptions options = {});
     // Saves the layout and the autosaved playlist unless SaveState already did.
