@@ -1,0 +1,80 @@
+// The output callback runs on a real-time thread: once blocks circulate between the FIFO
+// and its pool, rendering must not allocate. Counts every allocation of this test program.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <new>
+#include <vector>
+
+#include "playback_test_doubles.h"
+
+namespace {
+std::atomic<long> allocations{0};
+}  // namespace
+
+void* operator new(std::size_t size) {
+    allocations.fetch_add(1, std::memory_order_relaxed);
+    if (void* p = std::malloc(size ? size : 1)) return p;
+    throw std::bad_alloc();
+}
+void operator delete(void* p) noexcept {
+    std::free(p);
+}
+void operator delete(void* p, std::size_t) noexcept {
+    std::free(p);
+}
+
+namespace {
+
+using playback::PlayerLock;
+using playback::PlayerLockGuard;
+using playback_test::Engine;
+
+TEST(RenderCallback, SteadyStateAllocatesNothing) {
+    Engine engine(1, 60 * 44100);
+    engine.Start();
+    playback::Player& player = engine.player();
+    {
+        PlayerLockGuard lock(PlayerLock());
+        player.PlayTrack(0, true);
+    }
+    // Odd-sized requests exercise whole-block copies, partial copies and compaction.
+    std::vector<double> buffer(1500 * 4);
+    auto render = [&](int frames, int channels) {
+        playback::Player::RenderCallback(&player, buffer.data(), frames * channels, channels);
+    };
+    for (int i = 0; i < 200; ++i) {  // fill the pool
+        engine.system().RunCycle();
+        render(1500, 2);
+    }
+
+    long during = 0;
+    for (int i = 0; i < 400; ++i) {
+        engine.system().RunCycle();
+        const long before = allocations.load();
+        render(i % 3 == 0 ? 441 : 1500, i % 5 == 0 ? 4 : 2);
+        during += allocations.load() - before;
+    }
+
+    EXPECT_EQ(during, 0);
+    EXPECT_TRUE(player.isLoaded());
+}
+
+TEST(AudioThreadCycle, PausesLongWhileFullAndBrieflyNearTrackChange) {
+    Engine engine(2, 3000);
+    engine.Start();
+    playback::Player& player = engine.player();
+    PlayerLockGuard lock(PlayerLock());
+    EXPECT_EQ(player.RunAudioCycle(), playback::kMaxCyclePauseMs) << "nothing loaded";
+    player.PlayTrack(0, true);
+    // The whole track is buffered (about 93 ms); the thread wakes when it is about to drain.
+    const int pause = player.RunAudioCycle();
+    EXPECT_GE(pause, 1);
+    EXPECT_LE(pause, playback::kMaxCyclePauseMs);
+    engine.output.Pump(4096);
+    EXPECT_EQ(player.RunAudioCycle(), 1) << "the next track is read in the following cycle";
+    EXPECT_EQ(player.currentIndex(), 1);
+}
+
+}  // namespace
