@@ -70,6 +70,17 @@ bool AnyMouseCapture() {
     return QWidget::mouseGrabber() != nullptr || QGuiApplication::mouseButtons() != Qt::NoButton;
 }
 
+bool AnyActiveWindow() {
+    // Some platforms keep reporting a window as active after it was hidden.
+    QWidget* active = QApplication::activeWindow();
+    return active && active->isVisible();
+}
+
+void PostQuitMessage(int exitCode) {
+    QMetaObject::invokeMethod(
+        qApp, [exitCode] { QCoreApplication::exit(exitCode); }, Qt::QueuedConnection);
+}
+
 Dialog::Dialog() = default;
 Dialog::~Dialog() = default;
 

@@ -57,6 +57,13 @@ QRect DialogUnitsToPixels(const QRect& units);
 // True while some window of the program holds the mouse (a drag is in progress).
 bool AnyMouseCapture();
 
+// True when one of the program's windows is the active window of the desktop.
+bool AnyActiveWindow();
+
+// Ends the message loop with `exitCode` once control is back in it; when no loop runs yet,
+// the next one ends as soon as it starts.
+void PostQuitMessage(int exitCode);
+
 enum class SizeKind { Restored, Minimized, Maximized };
 
 enum class MouseAction { Press, Release, DoubleClick, Move, Wheel };

@@ -1,0 +1,115 @@
+// The program's entry point: turns the command line into commands, forwards them to a
+// running instance or becomes the running instance, and tears everything down in order.
+
+#include <QApplication>
+#include <chrono>
+#include <cstdlib>
+#include <memory>
+#include <thread>
+
+#include "app/command_list.h"
+#include "app/main_window.h"
+#include "app/settings/settings_file.h"
+#include "app/settings_folders.h"
+#include "kit/instance_channel.h"
+#include "kit/process.h"
+#include "kit/ui_services.h"
+#include "plugin_host/plugin_host.h"
+#include "resources/program_resources.h"
+
+namespace {
+
+constexpr char kChannelName[] = "quorvel_superhost";
+
+// Delivers the commands to a running instance. False when there is none.
+bool ForwardToRunningInstance(CommandList& commands) {
+    kit::InstanceSender sender;
+    if (!sender.Connect(kChannelName)) return false;
+    // The running instance comes to the front when it sees the connection.
+    DeliverCommandList(commands, [&](uint32_t code, const std::string& payload) {
+        return sender.Send(code, payload.data(), static_cast<uint32_t>(payload.size()));
+    });
+    return true;
+}
+
+int RunInstance(int argc, char** argv, CommandList& commands) {
+    QApplication app(argc, argv);
+    // A hidden main window is still the running program.
+    QApplication::setQuitOnLastWindowClosed(false);
+    res::RegisterProgramResources();
+
+    ProgramFolders folders;
+    if (!FixProgramFolders(kit::ExecutablePath(), std::getenv("XDG_CONFIG_HOME"),
+                           std::getenv("HOME"), folders)) {
+        kit::Ui().MessageBox(nullptr, "Quorvel error",
+                             "Quorvel cannot retrieve user's roaming directory. Press OK to "
+                             "exit Quorvel.");
+        return 1;
+    }
+    auto settings = std::make_unique<SettingsFile>(folders.settingsPath);
+
+    host::HostEnvironment env;
+    env.programFolder = folders.programFolder;
+    env.settingsFolder = folders.settingsFolder;
+    env.settingsPath = folders.settingsPath;
+    env.settingsObject = settings.get();
+    if (!host::LoadPlugins(env)) return 1;
+
+    int exitCode = 0;
+    {
+        auto state = std::make_unique<MainWindow>();
+        MainWindowEnv windowEnv;
+        windowEnv.settings = settings.get();
+        windowEnv.programFolder = folders.programFolder;
+        auto* window = new MainDialog(*state, windowEnv);
+        if (!window->Create()) {
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            host::UnloadPlugins();
+            return 1;
+        }
+        window->raise();
+        window->activateWindow();
+
+        // Later starts reach this window through the channel. Without it (another instance
+        // won the race, or no private socket folder exists) this one still runs on its own.
+        kit::InstanceReceiver receiver(
+            [&state](uint32_t code, const std::string& payload) {
+                // After the window is gone a message has no effect.
+                return state->handle ? state->handle->SendCopyData(code, payload) : true;
+            },
+            [&state] {
+                if (state->handle) {
+                    state->handle->raise();
+                    state->handle->activateWindow();
+                }
+            });
+        receiver.Listen(kChannelName);
+
+        DeliverCommandList(commands, [&state](uint32_t code, const std::string& payload) {
+            if (state->handle) state->handle->SendCopyData(code, payload);
+            return true;
+        });
+
+        exitCode = QApplication::exec();
+        // The loop ends through the window's destruction; should it end otherwise, the window
+        // still saves its state. Destroyed windows are deleted before their state goes.
+        if (state->handle) state->handle->Destroy();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+    settings.reset();
+    host::UnloadPlugins();
+    return exitCode;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    std::vector<std::string> tokens = CommandLineTokens(argc, argv);
+    for (int i = CountSleepTokens(tokens); i > 0; --i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(kSleepPerTokenMs));
+    CommandList commands = BuildCommandList(tokens);
+
+    // A forwarding run initialises nothing else: no settings, no plugins, no windows.
+    if (ForwardToRunningInstance(commands)) return 0;
+    return RunInstance(argc, argv, commands);
+}

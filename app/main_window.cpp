@@ -1,0 +1,398 @@
+#include "app/main_window.h"
+
+#include <QApplication>
+#include <cstdio>
+#include <cstdlib>
+
+#include "app/command_list.h"
+#include "app/settings/settings_file.h"
+#include "playback/player_lock.h"
+#include "playlist/playlist.h"
+#include "resources/resource_ids.h"
+
+namespace {
+
+using playback::PlayerLock;
+using playback::PlayerLockGuard;
+
+constexpr char kProductName[] = "Quorvel";
+constexpr char kSection[] = "quorvel";
+constexpr int kTitlePeriodMs = 90;
+constexpr int kMenuRefreshPeriodMs = 500;
+constexpr int kStatusPeriodMs = 90;
+constexpr int kStatusShownMs = 500;
+
+// What the menu check marks and the idle check need, copied under the PlayerLock.
+struct PlayerFlags {
+    bool loaded = false;
+    bool paused = false;
+    bool muted = false;
+    bool repeat = false;
+    bool shuffle = false;
+    bool showElapsed = true;
+    bool stopAfterCurrent = false;
+    bool hasClipboard = false;
+};
+
+PlayerFlags CopyPlayerFlags(const playback::Player& player) {
+    PlayerLockGuard lock(PlayerLock());
+    return {player.isLoaded(),
+            player.paused(),
+            player.muted(),
+            player.repeatOn(),
+            player.shuffleOn(),
+            player.showElapsed(),
+            player.stopAfterCurrent(),
+            player.trackClipboard() != nullptr};
+}
+
+}  // namespace
+
+MainDialog::MainDialog(MainWindow& state, MainWindowEnv env) : state_(state), env_(std::move(env)) {
+    if (!env_.postQuit) env_.postQuit = kit::PostQuitMessage;
+}
+
+MainDialog::~MainDialog() {
+    if (state_.handle == this) state_.handle = nullptr;
+}
+
+bool MainDialog::Create() {
+    return kit::Dialog::Create(res::kMainDialog, nullptr);
+}
+
+bool MainDialog::OnInit() {
+    state_.handle = this;
+    // The file-task worker, the program icon, the key bindings and the theme pack join here
+    // as those parts arrive.
+    SetTitle(kProductName);
+
+    player_ = std::make_unique<playback::Player>(env_.playerOptions);
+    audio_ = std::make_unique<playback::AudioSystem>(*player_, *env_.settings, env_.audioOptions);
+    audio_->SetCommandSender([this](int id) { SendCommand(id); });
+    audio_->Start(this);
+
+    CreatePanels();
+    // Menu 155 is attached here once the menus exist.
+    RestoreGeometry();
+    {
+        std::string text = env_.settings->ReadString(kSection, "volume_db", "0.0");
+        double decibels = std::atof(text.c_str());
+        PlayerLockGuard lock(PlayerLock());
+        player_->SetVolumeDecibels(decibels);
+    }
+    if (state_.transportPanel) state_.transportPanel->show();
+    if (state_.playlistPanel) state_.playlistPanel->show();
+    if (env_.settings->ReadInt(kSection, "main_wnd_maximized", 0) != 0)
+        showMaximized();
+    else
+        showNormal();
+    RestorePlaybackState();
+    SetTimer(kMenuRefreshTimer, kMenuRefreshPeriodMs);
+    SetTimer(kTitleTimer, kTitlePeriodMs);
+    return true;
+}
+
+void MainDialog::CreatePanels() {
+    QRect client = rect();
+    auto* transport = new kit::Dialog;
+    if (transport->Create(res::kTransportDialog, this)) {
+        transport->setGeometry(0, 0, client.width(), transport->height());
+        state_.transportPanel = transport;
+    }
+    int top = state_.transportPanel ? state_.transportPanel->height() : 0;
+
+    playlist_ = std::make_unique<playlist::Playlist>(*player_);
+    auto* panel = new kit::Dialog;
+    if (panel->Create(res::kPlaylistDialog, this)) {
+        panel->setGeometry(0, top, client.width(),
+                           client.height() > top ? client.height() - top : 0);
+        state_.playlistPanel = panel;
+    }
+
+    state_.sizer.Attach(this);
+    state_.sizer.Add(state_.transportPanel, 0, 0, 1, 0);
+    state_.sizer.Add(state_.playlistPanel, 0, 0, 1, 1);
+}
+
+void MainDialog::RestoreGeometry() {
+    SavedGeometry& g = state_.savedGeometry;
+    g.x = env_.settings->ReadInt(kSection, "main_wnd_x", 50);
+    g.y = env_.settings->ReadInt(kSection, "main_wnd_y", 50);
+    g.width = env_.settings->ReadInt(kSection, "main_wnd_w", 1024);
+    g.height = env_.settings->ReadInt(kSection, "main_wnd_h", 768);
+    // Qt positions a window by its frame and sizes it by its client area; the saved values
+    // are the same pair, so they come back as they were stored.
+    SavedGeometry keep = g;
+    move(keep.x, keep.y);
+    resize(keep.width > 0 ? keep.width : 1, keep.height > 0 ? keep.height : 1);
+    g = keep;
+}
+
+void MainDialog::RestorePlaybackState() {
+    bool elapsed = env_.settings->ReadInt(kSection, "time_elapsed", 1) != 0;
+    // The time-display check marks (40242, 40243) follow `elapsed` once the menu exists.
+    bool repeat = env_.settings->ReadInt(kSection, "repeat", 0) != 0;
+    bool shuffle = env_.settings->ReadInt(kSection, "shuffle", 0) != 0;
+    int current = env_.settings->ReadInt(kSection, "current_track", 0);
+    PlayerLockGuard lock(PlayerLock());
+    if (repeat) player_->setRepeatOn(true);
+    if (shuffle) player_->setShuffleOn(true);
+    player_->SetCurrentTrack(current);
+    player_->setShowElapsed(elapsed);
+}
+
+void MainDialog::OnDestroy() {
+    KillTimer(kMenuRefreshTimer);
+    KillTimer(kTitleTimer);
+    SaveState();
+
+    double volume;
+    {
+        PlayerLockGuard lock(PlayerLock());
+        volume = player_->volumeDecibels();
+        if (player_->isLoaded()) player_->StopPlayback();
+    }
+    char text[64];
+    std::snprintf(text, sizeof(text), "%0.2f", volume);
+    env_.settings->WriteString(kSection, "volume_db", text);
+
+    if (audio_->IsRunning()) audio_->Stop();
+    // The audio system holds on to the Player, so it goes first.
+    audio_.reset();
+    player_.reset();
+
+    if (state_.playlistPanel) state_.playlistPanel->Destroy();
+    playlist_.reset();
+    if (state_.transportPanel) state_.transportPanel->Destroy();
+
+    env_.postQuit(0);
+    state_.handle = nullptr;
+}
+
+void MainDialog::SaveState() {
+    int current;
+    bool repeat, shuffle, elapsed;
+    {
+        PlayerLockGuard lock(PlayerLock());
+        current = player_->currentIndex();
+        repeat = player_->repeatOn();
+        shuffle = player_->shuffleOn();
+        elapsed = player_->showElapsed();
+    }
+    SettingsFile& s = *env_.settings;
+    s.WriteInt(kSection, "current_track", current);
+    s.WriteInt(kSection, "repeat", repeat ? 1 : 0);
+    s.WriteInt(kSection, "shuffle", shuffle ? 1 : 0);
+    s.WriteInt(kSection, "time_elapsed", elapsed ? 1 : 0);
+
+    const SavedGeometry& g = state_.savedGeometry;
+    s.WriteInt(kSection, "main_wnd_x", g.x);
+    s.WriteInt(kSection, "main_wnd_y", g.y);
+    s.WriteInt(kSection, "main_wnd_w", g.width);
+    s.WriteInt(kSection, "main_wnd_h", g.height);
+    s.WriteInt(kSection, "main_wnd_maximized", isMaximized() ? 1 : 0);
+}
+
+// ---- commands ------------------------------------------------------------------------
+
+void MainDialog::OnCommand(int id) {
+    // Menu items, key actions and forwarded commands all arrive here.
+    switch (id) {
+        case res::kCmdExit:
+            Destroy();
+            return;
+        case res::kCmdPause: {
+            PlayerLockGuard lock(PlayerLock());
+            player_->TogglePause();
+            return;
+        }
+        case res::kCmdPlay: {
+            PlayerLockGuard lock(PlayerLock());
+            player_->PlayTrack(-1, true);
+            return;
+        }
+        case res::kCmdStop: {
+            PlayerLockGuard lock(PlayerLock());
+            player_->StopPlayback();
+            return;
+        }
+        default:
+            return;  // the remaining menu commands are dispatched here as they arrive
+    }
+}
+
+void MainDialog::OnClose() {
+    SendCommand(res::kCmdExit);
+}
+
+bool MainDialog::OnCopyData(uint32_t code, const std::string& payload) {
+    return HandleRemoteCommand(code, payload);
+}
+
+bool MainDialog::HandleRemoteCommand(uint32_t code, const std::string& payload) {
+    switch (code) {
+        case CmdAddFile: {
+            // The path is the text up to its terminating NUL; without one the message is
+            // damaged and not used at all.
+            size_t end = payload.find('\0');
+            if (end == std::string::npos) return false;
+            playlist_->AddFile(payload.substr(0, end));
+            return true;
+        }
+        case CmdNewPlaylist:
+            playlist_->Clear();
+            return true;
+        case CmdPause:
+            SendCommand(res::kCmdPause);
+            return true;
+        case CmdPrevious: {
+            PlayerLockGuard lock(PlayerLock());
+            player_->PreviousTrack();
+            return true;
+        }
+        case CmdNext: {
+            PlayerLockGuard lock(PlayerLock());
+            player_->NextTrack();
+            return true;
+        }
+        case CmdPlay: {
+            PlayerLockGuard lock(PlayerLock());
+            player_->PlayTrack(-1, true);
+            return true;
+        }
+        case CmdStop: {
+            PlayerLockGuard lock(PlayerLock());
+            player_->StopPlayback();
+            return true;
+        }
+        case CmdExit:
+            SendCommand(res::kCmdExit);
+            return true;
+        case CmdShow:
+            show();
+            return true;
+        case CmdHide:
+            hide();
+            return true;
+        default:
+            return true;  // codes of other versions are ignored
+    }
+}
+
+// ---- title ---------------------------------------------------------------------------
+
+std::string MainDialog::ComposeTitle() const {
+    size_t queued;
+    int head;
+    {
+        PlayerLockGuard lock(PlayerLock());
+        queued = player_->playQueue().size();
+        head = queued ? player_->QueueHeadIndex() : 0;
+    }
+    if (queued == 0) return kProductName;
+    char text[96];
+    std::snprintf(text, sizeof(text), "%s | Next: %d [%d]", kProductName, head + 1,
+                  static_cast<int>(queued));
+    return text;
+}
+
+void MainDialog::SetTitle(const std::string& title) {
+    if (state_.title == title) return;
+    state_.title = title;
+    setWindowTitle(QString::fromStdString(title));
+}
+
+void MainDialog::ShowTransientStatus(const std::string& message) {
+    state_.transientStatus.message = message;
+    state_.transientStatus.ticks = 0;
+    KillTimer(kTitleTimer);
+    SetTimer(kStatusTimer, kStatusPeriodMs);
+}
+
+void MainDialog::OnTransientStatusTick() {
+    TransientStatus& status = state_.transientStatus;
+    status.ticks += kStatusPeriodMs;
+    if (status.ticks < kStatusShownMs) {
+        SetTitle(std::string(kProductName) + " " + status.message);
+        return;
+    }
+    KillTimer(kStatusTimer);
+    SetTimer(kTitleTimer, kTitlePeriodMs);
+}
+
+// ---- timers and activation ------------------------------------------------------------
+
+void MainDialog::OnTimer(int id) {
+    switch (id) {
+        case kTitleTimer:
+            // No title changes while the mouse is held (a drag is in progress).
+            if (!kit::AnyMouseCapture()) SetTitle(ComposeTitle());
+            return;
+        case kStatusTimer:
+            OnTransientStatusTick();
+            return;
+        case kMenuRefreshTimer:
+            OnMenuRefreshTick();
+            return;
+        default:
+            return;
+    }
+}
+
+void MainDialog::OnMenuRefreshTick() {
+    PlayerFlags flags = CopyPlayerFlags(*player_);
+    // The menu's check marks and the Paste item follow `flags` once the menus exist.
+    // Idle in the background with nothing loaded: release the audio device.
+    if (!flags.loaded && !kit::AnyActiveWindow() && AudioRunning())
+        SendActivateApp(false);
+}
+
+bool MainDialog::AudioRunning() const {
+    return audio_ && audio_->IsRunning();
+}
+
+bool MainDialog::TrackLoaded() const {
+    PlayerLockGuard lock(PlayerLock());
+    return player_->isLoaded();
+}
+
+void MainDialog::OnActivateApp(bool active) {
+    if (TrackLoaded() || state_.preferences) return;
+    if (active) {
+        if (!AudioRunning()) audio_->Start(this);
+        if (state_.transportPanel)
+            state_.transportPanel->SetTimer(kTransportRefreshTimer, kTitlePeriodMs);
+        SetTimer(kTitleTimer, kTitlePeriodMs);
+        SetTimer(kMenuRefreshTimer, kMenuRefreshPeriodMs);
+        SetTitle(ComposeTitle());
+        return;
+    }
+    if (AudioRunning()) {
+        audio_->Stop();
+        if (state_.transportPanel) state_.transportPanel->KillTimer(kTransportRefreshTimer);
+        KillTimer(kTitleTimer);
+        KillTimer(kMenuRefreshTimer);
+    }
+    SetTitle(std::string(kProductName) + " | Offline");
+}
+
+// ---- geometry ------------------------------------------------------------------------
+
+void MainDialog::OnSize(kit::SizeKind kind) {
+    if (kind == kit::SizeKind::Minimized) return;
+    state_.framePress = false;
+    state_.sizer.Layout();
+    if (kind == kit::SizeKind::Maximized || !isVisible()) return;
+    QRect frame = frameGeometry();
+    state_.savedGeometry = {frame.x(), frame.y(), width(), height()};
+}
+
+void MainDialog::OnMove(QPoint clientTopLeft) {
+    // A window partly on a monitor left of or above the primary one keeps its last
+    // position on record.
+    if (clientTopLeft.x() < 0 || clientTopLeft.y() < 0) return;
+    if (!isVisible() || isMaximized() || isMinimized()) return;
+    QRect frame = frameGeometry();
+    state_.savedGeometry.x = frame.x();
+    state_.savedGeometry.y = frame.y();
+}

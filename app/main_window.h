@@ -1,0 +1,122 @@
+// The main window: a resizable top-level window with the transport strip across the top and
+// the playlist panel below. It starts and ends the visible parts of the program (Player,
+// audio system, panels, restored geometry and playback state), keeps the title up to date
+// (it doubles as a status line), releases the audio device while the program idles in the
+// background, receives forwarded commands and saves the state when it is destroyed.
+//
+// Threads: everything here runs on the user-interface thread.
+#pragma once
+
+#include <QPointer>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "kit/dialog.h"
+#include "kit/window_sizer.h"
+#include "playback/audio_system.h"
+#include "playback/player.h"
+
+class SettingsFile;
+namespace playlist {
+class Playlist;
+}
+
+// The last normal (neither minimised nor maximised) frame, in screen pixels.
+struct SavedGeometry {
+    int32_t x = 0;
+    int32_t y = 0;
+    int32_t width = 0;
+    int32_t height = 0;
+};
+
+// A short message shown in the title for about half a second.
+struct TransientStatus {
+    int ticks = 0;  // milliseconds shown so far
+    std::string message;
+};
+
+class MainDialog;
+
+// The state of the program's windows: one instance, created after the plugins are loaded and
+// destroyed at the end of shutdown. A window's member is non-null exactly while it is open.
+struct MainWindow {
+    MainDialog* handle = nullptr;
+    kit::WindowSizer sizer;
+    bool framePress = false;
+    SavedGeometry savedGeometry;
+    QPointer<kit::Dialog> playlistPanel;
+    QPointer<kit::Dialog> transportPanel;
+    QPointer<QWidget> preferences;
+    std::string title;
+    TransientStatus transientStatus;
+};
+
+// What the main window takes from the rest of the program.
+struct MainWindowEnv {
+    SettingsFile* settings = nullptr;  // must outlive the window
+    std::string programFolder;         // ends in "/"
+    // Ends the message loop; null means kit::PostQuitMessage.
+    std::function<void(int exitCode)> postQuit;
+    // Null factories mean the plugin host's (tests put their own sources and outputs here).
+    playback::PlayerOptions playerOptions;
+    playback::AudioSystemOptions audioOptions;
+};
+
+// Timers of the main window.
+inline constexpr int kMenuRefreshTimer = 810;       // 500 ms: menu check marks, idle check
+inline constexpr int kTitleTimer = 820;             // 90 ms: title refresh
+inline constexpr int kStatusTimer = 830;            // 90 ms: TransientStatus
+inline constexpr int kTransportRefreshTimer = 700;  // the transport panel's 90 ms refresh
+
+class MainDialog : public kit::Dialog {
+    Q_OBJECT
+  public:
+    MainDialog(MainWindow& state, MainWindowEnv env);
+    ~MainDialog() override;
+
+    // Creates the window from its template and runs the whole initialisation. False when
+    // the window could not be created.
+    bool Create();
+
+    // Shows "Quorvel " + `message` in the title for about half a second.
+    void ShowTransientStatus(const std::string& message);
+    // The title as composed from the play queue: "Quorvel" or "Quorvel | Next: 12 [3]".
+    std::string ComposeTitle() const;
+
+    playback::Player* player() { return player_.get(); }
+    playback::AudioSystem* audioSystem() { return audio_.get(); }
+    playlist::Playlist* playlist() { return playlist_.get(); }
+    MainWindow& state() { return state_; }
+
+  protected:
+    bool OnInit() override;
+    void OnDestroy() override;
+    void OnCommand(int id) override;
+    void OnTimer(int id) override;
+    void OnSize(kit::SizeKind kind) override;
+    void OnMove(QPoint clientTopLeft) override;
+    void OnActivateApp(bool active) override;
+    bool OnCopyData(uint32_t code, const std::string& payload) override;
+    void OnClose() override;
+
+  private:
+    // The receiver's side of the forwarding protocol; false for a malformed message.
+    bool HandleRemoteCommand(uint32_t code, const std::string& payload);
+    void CreatePanels();
+    void RestoreGeometry();
+    void RestorePlaybackState();
+    void SaveState();
+    void SetTitle(const std::string& title);
+    void OnTransientStatusTick();
+    void OnMenuRefreshTick();
+    bool AudioRunning() const;
+    bool TrackLoaded() const;
+
+    MainWindow& state_;
+    MainWindowEnv env_;
+    std::unique_ptr<playback::Player> player_;
+    std::unique_ptr<playback::AudioSystem> audio_;
+    std::unique_ptr<playlist::Playlist> playlist_;
+};

@@ -1,0 +1,39 @@
+#include "kit/dialog.h"
+#include "resources/program_resources.h"
+#include "resources/resource_ids.h"
+
+namespace res {
+
+namespace {
+
+using kit::ControlKind;
+
+std::vector<kit::DialogTemplate> DialogTemplates() {
+    const uint32_t mainStyle = kit::kStyleCaption | kit::kStyleSystemMenu | kit::kStyleSizingFrame |
+                               kit::kStyleMinimizeBox | kit::kStyleMaximizeBox |
+                               kit::kStyleCentered;
+    return {
+        // The main window: no controls of its own, the two panels fill it.
+        {kMainDialog, "quorvel_superhost", "Quorvel", 325, 226, mainStyle, {}},
+        // The strip across the top of the main window that holds the transport controls.
+        {kTransportDialog, "transport_superhost", "", 325, 26, kit::kStyleChild, {}},
+        // The playlist panel below it.
+        {kPlaylistDialog, "playlist_superhost", "", 325, 200, kit::kStyleChild, {}},
+        {kFileProgressDialog,
+         "file_tasks_superhost",
+         "File progress",
+         245,
+         32,
+         kit::kStyleCaption | kit::kStyleSystemMenu | kit::kStyleModalFrame,
+         {{kProgressText, ControlKind::Static, "Preparing...", 4, 4, 237, 8},
+          {kProgressBar, ControlKind::ProgressBar, "", 4, 14, 237, 14}}},
+    };
+}
+
+}  // namespace
+
+void RegisterProgramResources() {
+    kit::RegisterDialogTemplates(DialogTemplates());
+}
+
+}  // namespace res

@@ -1,0 +1,213 @@
+// Runs the real program: a first instance from a temporary program folder in portable mode,
+// and second starts that forward their command lines to it. Every test has its own runtime
+// folder, so the instances never meet a real one or each other's.
+#include <gtest/gtest.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <QCoreApplication>
+#include <QProcess>
+#include <QThread>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr int kGuardMs = 60000;  // only against hangs; nothing here measures time
+
+void EnsureCoreApp() {
+    static int argc = 1;
+    static char name[] = "app_e2e_tests";
+    static char* argv[] = {name, nullptr};
+    if (!QCoreApplication::instance()) new QCoreApplication(argc, argv);
+}
+
+std::string ReadFile(const fs::path& path) {
+    std::ifstream in(path);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+class AppEndToEnd : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        EnsureCoreApp();
+        char tmpl[] = "/tmp/qe2e_XXXXXX";
+        ASSERT_NE(::mkdtemp(tmpl), nullptr);
+        root_ = tmpl;
+        runtime_ = root_ / "run";
+        fs::create_directories(runtime_);
+        fs::permissions(runtime_, fs::perms::owner_all, fs::perm_options::replace);
+        fs::create_directories(root_ / "home");
+
+        program_ = root_ / "prog";
+        fs::create_directories(program_ / "plugins");
+        fs::create_directories(program_ / "portable");
+        fs::copy_file(QUORVEL_EXECUTABLE, program_ / "quorvel");
+        fs::copy_file(EMPTY_PLUGIN_PATH, program_ / "plugins" / "empty.so");
+
+        // A second program folder without plugins or portable folder: a forwarding start
+        // needs neither and must not create a settings folder.
+        forwarder_ = root_ / "fwd";
+        fs::create_directories(forwarder_);
+        fs::copy_file(QUORVEL_EXECUTABLE, forwarder_ / "quorvel");
+    }
+
+    void TearDown() override {
+        for (auto& p : processes_) {
+            if (p->state() != QProcess::NotRunning) {
+                p->kill();
+                p->waitForFinished(kGuardMs);
+            }
+        }
+        fs::remove_all(root_);
+    }
+
+    QProcess* Start(const fs::path& folder, const QStringList& args) {
+        auto process = std::make_unique<QProcess>();
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("XDG_RUNTIME_DIR", QString::fromStdString(runtime_.string()));
+        env.insert("HOME", QString::fromStdString((root_ / "home").string()));
+        env.remove("XDG_CONFIG_HOME");
+        env.insert("QT_QPA_PLATFORM", "offscreen");
+        process->setProcessEnvironment(env);
+        process->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        process->start(QString::fromStdString((folder / "quorvel").string()), args);
+        EXPECT_TRUE(process->waitForStarted(kGuardMs));
+        processes_.push_back(std::move(process));
+        return processes_.back().get();
+    }
+
+    // Exit code of a process that ended by itself; -1 when it crashed or did not end.
+    int Finish(QProcess* process) {
+        if (!process->waitForFinished(kGuardMs)) return -1;
+        return process->exitStatus() == QProcess::NormalExit ? process->exitCode() : -1;
+    }
+
+    fs::path SocketPath() const { return runtime_ / "quorvel_superhost"; }
+
+    // Waits until the first instance listens for later starts.
+    bool WaitUntilListening(QProcess* instance) {
+        for (int waited = 0; waited < kGuardMs; waited += 20) {
+            if (instance->state() == QProcess::NotRunning) return false;
+            if (fs::exists(SocketPath())) return true;
+            QThread::msleep(20);
+        }
+        return false;
+    }
+
+    int ConnectRaw() {
+        int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+        sockaddr_un addr{};
+        addr.sun_family = AF_UNIX;
+        std::strcpy(addr.sun_path, SocketPath().c_str());
+        timeval guard{kGuardMs / 1000, 0};
+        ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &guard, sizeof(guard));
+        if (::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof(addr)) != 0) {
+            ::close(fd);
+            return -1;
+        }
+        return fd;
+    }
+
+    // Sends raw bytes, hangs up the sending side when `hangUp`, and returns what the instance
+    // answered before it closed the connection or `expect` bytes came.
+    std::string Exchange(const std::string& bytes, size_t expect, bool hangUp) {
+        int fd = ConnectRaw();
+        EXPECT_GE(fd, 0);
+        if (fd < 0) return "<no connection>";
+        ::send(fd, bytes.data(), bytes.size(), MSG_NOSIGNAL);
+        if (hangUp) ::shutdown(fd, SHUT_WR);
+        std::string reply;
+        char c;
+        while (reply.size() < expect && ::recv(fd, &c, 1, 0) == 1) reply += c;
+        ::close(fd);
+        return reply;
+    }
+
+    static std::string Frame(uint32_t code, uint32_t count, const std::string& payload) {
+        std::string f(8, '\0');
+        std::memcpy(&f[0], &code, 4);
+        std::memcpy(&f[4], &count, 4);
+        return f + payload;
+    }
+
+    fs::path root_, runtime_, program_, forwarder_;
+    std::vector<std::unique_ptr<QProcess>> processes_;
+};
+
+TEST_F(AppEndToEnd, SecondStartForwardsHideAndExitAndBothEndWithCodeZero) {
+    // A socket left behind by a crashed instance does not count as a running one.
+    {
+        int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+        sockaddr_un addr{};
+        addr.sun_family = AF_UNIX;
+        std::strcpy(addr.sun_path, SocketPath().c_str());
+        ASSERT_EQ(::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof(addr)), 0);
+        ::close(fd);
+    }
+    QProcess* first = Start(program_, {});
+    // The stale file is replaced by the new instance's socket once it listens.
+    for (int waited = 0; waited < kGuardMs && ConnectRaw() < 0; waited += 20) QThread::msleep(20);
+    ASSERT_EQ(first->state(), QProcess::Running);
+
+    QProcess* second = Start(forwarder_, {"--hide", "--exit"});
+    EXPECT_EQ(Finish(second), 0);
+    EXPECT_EQ(Finish(first), 0);
+
+    // The instance saved its state into the portable folder on the way out.
+    std::string ini = ReadFile(program_ / "portable" / "quorvel.ini");
+    EXPECT_NE(ini.find("[quorvel]"), std::string::npos) << ini;
+    EXPECT_NE(ini.find("main_wnd_w="), std::string::npos) << ini;
+    EXPECT_NE(ini.find("volume_db=0.00"), std::string::npos) << ini;
+    // The forwarding start read and wrote no settings of its own.
+    EXPECT_FALSE(fs::exists(root_ / "home" / ".config"));
+    EXPECT_FALSE(fs::exists(SocketPath()));
+}
+
+TEST_F(AppEndToEnd, MalformedFramesLeaveTheInstanceRunningAndAnswering) {
+    QProcess* instance = Start(program_, {});
+    ASSERT_TRUE(WaitUntilListening(instance));
+
+    struct Case {
+        const char* name;
+        std::string bytes;
+        bool hangUp;
+        std::string reply;
+    } cases[] = {
+        {"oversize byte count", Frame(1, 0x7FFFFFFF, "x"), false, ""},
+        {"path without its NUL", Frame(1, 3, "abc"), false, ""},
+        {"short payload, then hang-up", Frame(1, 40, "short"), true, ""},
+        {"unknown code is ignored and answered", Frame(77, 2, "zz"), false, "\x06"},
+        {"show with a stray payload", Frame(9, 1, "q"), false, "\x06"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(Exchange(c.bytes, 1, c.hangUp), c.reply) << c.name;
+        EXPECT_EQ(instance->state(), QProcess::Running) << c.name;
+    }
+
+    QProcess* show = Start(forwarder_, {"--show"});
+    EXPECT_EQ(Finish(show), 0);
+    EXPECT_EQ(instance->state(), QProcess::Running);
+
+    QProcess* exit = Start(forwarder_, {"--exit"});
+    EXPECT_EQ(Finish(exit), 0);
+    EXPECT_EQ(Finish(instance), 0);
+}
+
+TEST_F(AppEndToEnd, FirstStartDeliversItsOwnExitAndEnds) {
+    // "--add" of a file no plugin reads adds nothing; the exit still ends the program.
+    QProcess* only = Start(program_, {"--add", "/no/such/file.flac", "--exit"});
+    EXPECT_EQ(Finish(only), 0);
+    EXPECT_TRUE(fs::exists(program_ / "portable" / "quorvel.ini"));
+}
+
+}  // namespace
