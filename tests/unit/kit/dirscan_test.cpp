@@ -1,10 +1,10 @@
+#include "kit/dirscan.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
-
-#include "kit/dirscan.h"
 
 namespace fs = std::filesystem;
 
@@ -16,8 +16,7 @@ TEST(DirScan, ListsFilesAndFoldersOneLevelWithDirectoryFlag) {
 
     std::vector<kit::DirEntry> entries;
     ASSERT_TRUE(kit::ScanDirectory(root.string(), entries));
-    std::sort(entries.begin(), entries.end(),
-              [](auto& a, auto& b) { return a.name < b.name; });
+    std::sort(entries.begin(), entries.end(), [](auto& a, auto& b) { return a.name < b.name; });
     ASSERT_EQ(entries.size(), 2u);
     EXPECT_EQ(entries[0].name, "f\xC3\xA9.txt");
     EXPECT_FALSE(entries[0].isDirectory);
