@@ -61,6 +61,7 @@ int RunInstance(int argc, char** argv, CommandList& commands) {
         MainWindowEnv windowEnv;
         windowEnv.settings = settings.get();
         windowEnv.programFolder = folders.programFolder;
+        windowEnv.settingsFolder = folders.settingsFolder;
         auto* window = new MainDialog(*state, windowEnv);
         if (!window->Create()) {
             QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);

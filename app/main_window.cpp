@@ -7,7 +7,6 @@
 #include "app/command_list.h"
 #include "app/settings/settings_file.h"
 #include "playback/player_lock.h"
-#include "playlist/playlist.h"
 #include "resources/resource_ids.h"
 
 namespace {
@@ -81,7 +80,7 @@ bool MainDialog::OnInit() {
         player_->SetVolumeDecibels(decibels);
     }
     if (state_.transportPanel) state_.transportPanel->show();
-    if (state_.playlistPanel) state_.playlistPanel->show();
+    if (state_.playlistView) state_.playlistView->show();
     if (env_.settings->ReadInt(kSection, "main_wnd_maximized", 0) != 0)
         showMaximized();
     else
@@ -101,17 +100,16 @@ void MainDialog::CreatePanels() {
     }
     int top = state_.transportPanel ? state_.transportPanel->height() : 0;
 
-    playlist_ = std::make_unique<playlist::Playlist>(*player_);
-    auto* panel = new kit::Dialog;
-    if (panel->Create(res::kPlaylistDialog, this)) {
-        panel->setGeometry(0, top, client.width(),
-                           client.height() > top ? client.height() - top : 0);
-        state_.playlistPanel = panel;
-    }
+    // The playlist panel reads the autosaved playlist as it is created.
+    auto* view = new playlist::PlaylistView(this, *env_.settings, env_.settingsFolder, *player_,
+                                            env_.playlistOptions);
+    view->setGeometry(0, top, client.width(), client.height() > top ? client.height() - top : 0);
+    view->SetMainWindowCommandSink([this](int id) { SendCommand(id); });
+    state_.playlistView = view;
 
     state_.sizer.Attach(this);
     state_.sizer.Add(state_.transportPanel, 0, 0, 1, 0);
-    state_.sizer.Add(state_.playlistPanel, 0, 0, 1, 1);
+    state_.sizer.Add(state_.playlistView, 0, 0, 1, 1);
 }
 
 void MainDialog::RestoreGeometry() {
@@ -161,8 +159,14 @@ void MainDialog::OnDestroy() {
     audio_.reset();
     player_.reset();
 
-    if (state_.playlistPanel) state_.playlistPanel->Destroy();
-    playlist_.reset();
+    // The playlist panel stores its column layout and the autosaved playlist now; the
+    // widget itself goes once control is back in the event loop, since this may run from
+    // one of its own handlers.
+    if (state_.playlistView) {
+        state_.playlistView->SaveState();
+        state_.playlistView->hide();
+        state_.playlistView->deleteLater();
+    }
     if (state_.transportPanel) state_.transportPanel->Destroy();
 
     env_.postQuit(0);
@@ -236,11 +240,11 @@ bool MainDialog::HandleRemoteCommand(uint32_t code, const std::string& payload) 
             // damaged and not used at all.
             size_t end = payload.find('\0');
             if (end == std::string::npos) return false;
-            playlist_->AddFile(payload.substr(0, end));
+            if (state_.playlistView) state_.playlistView->AddFile(payload.substr(0, end));
             return true;
         }
         case CmdNewPlaylist:
-            playlist_->Clear();
+            if (state_.playlistView) state_.playlistView->Clear();
             return true;
         case CmdPause:
             SendCommand(res::kCmdPause);
@@ -343,8 +347,7 @@ void MainDialog::OnMenuRefreshTick() {
     PlayerFlags flags = CopyPlayerFlags(*player_);
     // The menu's check marks and the Paste item follow `flags` once the menus exist.
     // Idle in the background with nothing loaded: release the audio device.
-    if (!flags.loaded && !kit::AnyActiveWindow() && AudioRunning())
-        SendActivateApp(false);
+    if (!flags.loaded && !kit::AnyActiveWindow() && AudioRunning()) SendActivateApp(false);
 }
 
 bool MainDialog::AudioRunning() const {

@@ -17,11 +17,9 @@
 #include "kit/window_sizer.h"
 #include "playback/audio_system.h"
 #include "playback/player.h"
+#include "playlist/playlist_view.h"
 
 class SettingsFile;
-namespace playlist {
-class Playlist;
-}
 
 // The last normal (neither minimised nor maximised) frame, in screen pixels.
 struct SavedGeometry {
@@ -46,7 +44,7 @@ struct MainWindow {
     kit::WindowSizer sizer;
     bool framePress = false;
     SavedGeometry savedGeometry;
-    QPointer<kit::Dialog> playlistPanel;
+    QPointer<playlist::PlaylistView> playlistView;
     QPointer<kit::Dialog> transportPanel;
     QPointer<QWidget> preferences;
     std::string title;
@@ -57,11 +55,13 @@ struct MainWindow {
 struct MainWindowEnv {
     SettingsFile* settings = nullptr;  // must outlive the window
     std::string programFolder;         // ends in "/"
+    std::string settingsFolder;        // ends in "/"; the autosaved playlist lives here
     // Ends the message loop; null means kit::PostQuitMessage.
     std::function<void(int exitCode)> postQuit;
     // Null factories mean the plugin host's (tests put their own sources and outputs here).
     playback::PlayerOptions playerOptions;
     playback::AudioSystemOptions audioOptions;
+    playlist::PlaylistOptions playlistOptions;
 };
 
 // Timers of the main window.
@@ -87,7 +87,6 @@ class MainDialog : public kit::Dialog {
 
     playback::Player* player() { return player_.get(); }
     playback::AudioSystem* audioSystem() { return audio_.get(); }
-    playlist::Playlist* playlist() { return playlist_.get(); }
     MainWindow& state() { return state_; }
 
   protected:
@@ -118,5 +117,4 @@ class MainDialog : public kit::Dialog {
     MainWindowEnv env_;
     std::unique_ptr<playback::Player> player_;
     std::unique_ptr<playback::AudioSystem> audio_;
-    std::unique_ptr<playlist::Playlist> playlist_;
 };

@@ -59,6 +59,33 @@ class SilentOutput : public quorvel::AudioOutput {
     bool running_ = false;
 };
 
+// Reads every ".flac" path as a track with empty tags, and nothing else.
+class BlankTags : public quorvel::TagReader {
+  public:
+    const char* type() override { return "FLAC"; }
+    const char* title() override { return ""; }
+    const char* artist() override { return ""; }
+    const char* album() override { return ""; }
+    const char* genre() override { return ""; }
+    int32_t trackNumber() override { return 0; }
+    int32_t year() override { return 0; }
+    const char* comment() override { return ""; }
+    int32_t bitrate() override { return 0; }
+    double sampleRate() override { return 44100; }
+    int32_t channels() override { return 2; }
+    double length() override { return 1; }
+    int64_t fileSize() override { return 0; }
+    const char* fileName() override { return ""; }
+    const char* filePath() override { return ""; }
+    const char* fileExtension() override { return "flac"; }
+    const char* sha1() override { return ""; }
+};
+
+quorvel::TagReader* BlankTagsForFlac(const char* path) {
+    std::string p = path;
+    return p.size() > 5 && p.compare(p.size() - 5, 5, ".flac") == 0 ? new BlankTags : nullptr;
+}
+
 class MainWindowTest : public ::testing::Test {
   protected:
     void SetUp() override {
@@ -79,7 +106,9 @@ class MainWindowTest : public ::testing::Test {
         MainWindowEnv env;
         env.settings = settings_.get();
         env.programFolder = folder_.string() + "/";
+        env.settingsFolder = folder_.string() + "/";
         env.postQuit = [this](int code) { quitCodes_.push_back(code); };
+        env.playlistOptions.createTagger = BlankTagsForFlac;
         if (withAudio) {
             env.audioOptions.createStreamer = [](const char*) -> quorvel::AudioOutput* {
                 return new SilentOutput;
@@ -126,11 +155,11 @@ TEST_F(MainWindowTest, FirstStartUsesDefaultsAndExitSavesThem) {
         EXPECT_EQ(p.currentIndex(), 0);
     }
     // The transport strip across the top, the playlist panel filling the rest.
-    ASSERT_TRUE(state_.transportPanel && state_.playlistPanel);
+    ASSERT_TRUE(state_.transportPanel && state_.playlistView);
     EXPECT_EQ(state_.transportPanel->geometry(),
               QRect(0, 0, 1024, state_.transportPanel->height()));
-    EXPECT_EQ(state_.playlistPanel->geometry().top(), state_.transportPanel->height());
-    EXPECT_EQ(state_.playlistPanel->geometry().bottom(), 767);
+    EXPECT_EQ(state_.playlistView->geometry().top(), state_.transportPanel->height());
+    EXPECT_EQ(state_.playlistView->geometry().bottom(), 767);
     // No audio system is configured: the preferences page to choose one is remembered.
     EXPECT_EQ(settings_->ReadInt("preferences", "last_page", 0), 2);
 
@@ -279,9 +308,17 @@ TEST_F(MainWindowTest, ForwardedCommandsReachTheirActionsAndBadOnesAreIgnored) {
     EXPECT_TRUE(window->isVisible());
     EXPECT_TRUE(window->SendCopyData(0, ""));
     EXPECT_TRUE(window->SendCopyData(11, "junk"));
-    EXPECT_FALSE(window->SendCopyData(CmdAddFile, "no terminator"));
-    EXPECT_TRUE(window->SendCopyData(CmdAddFile, PathPayload("/no/such/file.flac")));
+    EXPECT_FALSE(window->SendCopyData(CmdAddFile, "no terminator.flac"));
+    EXPECT_TRUE(window->SendCopyData(CmdAddFile, PathPayload("/m/a b.flac")));
+    EXPECT_TRUE(window->SendCopyData(CmdAddFile, std::string("/m/c.flac\0junk", 14)));
+    EXPECT_TRUE(window->SendCopyData(CmdAddFile, PathPayload("/m/unreadable.txt")));
+    {
+        PlayerLockGuard lock(PlayerLock());
+        EXPECT_EQ(window->player()->pathList(), (playback::PathList{"/m/a b.flac", "/m/c.flac"}));
+    }
+    EXPECT_EQ(state_.playlistView->playlist().model().count(), 2);
     EXPECT_TRUE(window->SendCopyData(CmdNewPlaylist, ""));
+    EXPECT_EQ(state_.playlistView->playlist().model().count(), 0);
     EXPECT_TRUE(window->SendCopyData(CmdStop, ""));
     EXPECT_TRUE(window->SendCopyData(CmdNext, ""));
     EXPECT_TRUE(quitCodes_.empty());
