@@ -37,6 +37,8 @@ int RunInstance(int argc, char** argv, CommandList& commands) {
     // A hidden main window is still the running program.
     QApplication::setQuitOnLastWindowClosed(false);
     res::RegisterProgramResources();
+    // Every window of the program carries the program's icon.
+    QApplication::setWindowIcon(res::ProgramIcon());
 
     ProgramFolders folders;
     if (!FixProgramFolders(kit::ExecutablePath(), std::getenv("XDG_CONFIG_HOME"),

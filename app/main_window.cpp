@@ -7,6 +7,7 @@
 #include "app/command_list.h"
 #include "app/settings/settings_file.h"
 #include "playback/player_lock.h"
+#include "resources/program_resources.h"
 #include "resources/resource_ids.h"
 
 namespace {
@@ -61,9 +62,10 @@ bool MainDialog::Create() {
 
 bool MainDialog::OnInit() {
     state_.handle = this;
-    // The file-task worker, the program icon, the key bindings and the theme pack join here
-    // as those parts arrive.
+    // The file-task worker starts here once it exists.
     SetTitle(kProductName);
+    setWindowIcon(res::ProgramIcon());
+    // The key bindings and the theme pack join here as those parts arrive.
 
     player_ = std::make_unique<playback::Player>(env_.playerOptions);
     audio_ = std::make_unique<playback::AudioSystem>(*player_, *env_.settings, env_.audioOptions);

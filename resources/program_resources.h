@@ -2,8 +2,13 @@
 // start-up before the first window is created.
 #pragma once
 
+class QIcon;
+
 namespace res {
 
 void RegisterProgramResources();
+
+// Icon 102, the program's icon at 16 x 16 and 32 x 32 pixels. Needs a Qt application.
+QIcon ProgramIcon();
 
 }  // namespace res
