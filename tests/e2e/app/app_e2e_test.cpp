@@ -194,6 +194,9 @@ TEST_F(AppEndToEnd, MalformedFramesLeaveTheInstanceRunningAndAnswering) {
         EXPECT_EQ(instance->state(), QProcess::Running) << c.name;
     }
 
+    // A second start without arguments only brings the instance forward.
+    QProcess* bare = Start(forwarder_, {});
+    EXPECT_EQ(Finish(bare), 0);
     QProcess* show = Start(forwarder_, {"--show"});
     EXPECT_EQ(Finish(show), 0);
     EXPECT_EQ(instance->state(), QProcess::Running);
