@@ -1,14 +1,17 @@
 // CPU cost of the playback engine while it plays a FLAC file to the "Null" output, in CPU
-// seconds per second of audio, beside the costs it contains: decoding alone, the Null
-// output's own pacing thread alone, and the idle engine (decoding thread cycling with
-// nothing loaded). What is left is the engine's own overhead: output callback, FIFO and
-// decoding-thread cycles.
+// seconds per second of audio. Each thread is measured on its own clock: the output thread
+// (the Null output's pacing plus the render callbacks, timed one by one), the decoding
+// thread (the process minus the other two), and decoding alone beside them. The engine's
+// own overhead is the render callbacks plus what the decoding thread spends beyond the
+// decoding itself (cycles, FIFO). The idle engine (decoding thread cycling with nothing
+// loaded) is shown too.
 //
 // Usage: bench_engine_bench [seconds of audio, default 60] [speed, default 1]
 // Speed 1 is real time, the condition the overhead target refers to: the decoding thread
 // cycles every millisecond whatever the speed, so faster runs understate its share.
 // CPU time is the whole process's (std::clock), measured while nothing else of the bench
 // runs.
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -41,6 +44,52 @@ double CpuSeconds() {
 double FixedRate() {
     return kRate;
 }
+
+double ThreadCpuSeconds() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) + t.tv_nsec * 1e-9;
+}
+
+// Wraps the real output and times the render callback on the output's own thread.
+class TimedOutput : public quorvel::AudioOutput {
+  public:
+    explicit TimedOutput(quorvel::AudioOutput* inner) : inner_(inner) {}
+    bool open() override { return inner_->open(); }
+    void close() override { inner_->close(); }
+    void start(quorvel::RenderCallback callback, void* context) override {
+        callback_ = callback;
+        context_ = context;
+        inner_->start(&TimedOutput::Render, this);
+    }
+    void stop() override {
+        inner_->stop();
+        threadTotal.store(threadTotal.load() + lastThreadCpu_.exchange(0.0));
+    }
+    bool isRunning() override { return inner_->isRunning(); }
+    double sampleRate() override { return inner_->sampleRate(); }
+
+    static std::atomic<double> callbackTotal;  // CPU s inside the render callback
+    static std::atomic<double> threadTotal;    // CPU s of the output thread, all starts
+
+  private:
+    static int Render(void* self, double* buffer, int count, int channels) {
+        auto* out = static_cast<TimedOutput*>(self);
+        const double before = ThreadCpuSeconds();
+        const int result = out->callback_(out->context_, buffer, count, channels);
+        const double after = ThreadCpuSeconds();
+        callbackTotal.store(callbackTotal.load() + (after - before));
+        out->lastThreadCpu_.store(after);
+        return result;
+    }
+
+    std::unique_ptr<quorvel::AudioOutput> inner_;
+    quorvel::RenderCallback callback_ = nullptr;
+    void* context_ = nullptr;
+    std::atomic<double> lastThreadCpu_{0.0};
+};
+std::atomic<double> TimedOutput::callbackTotal{0.0};
+std::atomic<double> TimedOutput::threadTotal{0.0};
 
 struct Figure {
     double cpu = 0;
@@ -99,12 +148,22 @@ Figure IdleEngine(SettingsFile& settings, double seconds) {
     return f;
 }
 
+struct PlayFigures {
+    Figure process, outputThread, callbacks, decodingThread;
+};
+
 // Plays the file through the engine to the Null output until playback stops by itself.
-Figure PlayThroughEngine(SettingsFile& settings, const std::string& path) {
+PlayFigures PlayThroughEngine(SettingsFile& settings, const std::string& path) {
     playback::Player player;
-    playback::AudioSystem system(player, settings);
+    playback::AudioSystem system(
+        player, settings,
+        playback::AudioSystemOptions{[](const char* name) -> quorvel::AudioOutput* {
+            quorvel::AudioOutput* inner = host::CreateAudioStreamer(name);
+            return inner ? new TimedOutput(inner) : nullptr;
+        }});
     system.Start(nullptr);
     const double cpu = CpuSeconds();
+    const double mainCpu = ThreadCpuSeconds();
     const auto wall = Clock::now();
     {
         PlayerLockGuard lock(PlayerLock());
@@ -116,7 +175,13 @@ Figure PlayThroughEngine(SettingsFile& settings, const std::string& path) {
         PlayerLockGuard lock(PlayerLock());
         playing = player.isLoaded();
     }
-    Figure f{CpuSeconds() - cpu, std::chrono::duration<double>(Clock::now() - wall).count()};
+    const double seconds = std::chrono::duration<double>(Clock::now() - wall).count();
+    PlayFigures f;
+    f.process = {CpuSeconds() - cpu, seconds};
+    f.outputThread = {TimedOutput::threadTotal.load(), seconds};
+    f.callbacks = {TimedOutput::callbackTotal.load(), seconds};
+    f.decodingThread = {f.process.cpu - f.outputThread.cpu - (ThreadCpuSeconds() - mainCpu),
+                        seconds};
     system.Stop();
     return f;
 }
@@ -167,15 +232,20 @@ int main(int argc, char** argv) {
     const Figure decode = DecodeAlone(flac);
     const Figure null = NullOutputAlone(seconds, speed);
     const Figure idle = IdleEngine(settings, seconds / speed);
-    const Figure total = PlayThroughEngine(settings, flac);
+    const PlayFigures play = PlayThroughEngine(settings, flac);
     if (!ui.messages.empty()) std::printf("message: %s\n", ui.messages.back().text.c_str());
 
     Print("decoding alone", decode, seconds);
     Print("Null output alone (pacing thread)", null, seconds);
     Print("idle engine (decoding thread cycles only)", idle, seconds);
-    Print("playing through the engine (all of it)", total, seconds);
-    Figure overhead{total.cpu - decode.cpu - null.cpu, total.wall};
-    Print("engine overhead (all - decode - output)", overhead, seconds);
+    std::printf("playing through the engine:\n");
+    Print("  whole process", play.process, seconds);
+    Print("  output thread (Null pacing + callbacks)", play.outputThread, seconds);
+    Print("    of which render callbacks", play.callbacks, seconds);
+    Print("  decoding thread (decode + cycles + FIFO)", play.decodingThread, seconds);
+    const Figure overhead{play.callbacks.cpu + play.decodingThread.cpu - decode.cpu,
+                          play.process.wall};
+    Print("engine overhead (callbacks + thread - decode)", overhead, seconds);
     host::UnloadPlugins();
     return 0;
 }
