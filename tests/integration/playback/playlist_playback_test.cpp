@@ -54,6 +54,18 @@ std::vector<double> ReadWavSamples(const std::string& path, int& channels) {
     return samples;
 }
 
+// The samples without the silence before the first and after the last sound: the output
+// renders silence until the first block has been decoded.
+std::vector<double> TrimSilence(const std::vector<double>& samples, int channels) {
+    size_t first = 0, last = samples.size();
+    while (first < last && std::fabs(samples[first]) < 1e-6) ++first;
+    while (last > first && std::fabs(samples[last - 1]) < 1e-6) --last;
+    first -= first % channels;
+    last += (channels - last % channels) % channels;
+    return {samples.begin() + static_cast<std::ptrdiff_t>(first),
+            samples.begin() + static_cast<std::ptrdiff_t>(std::min(last, samples.size()))};
+}
+
 // Which of `tones` sounds in each 50 ms stretch, collapsed into the order they played in.
 std::vector<double> ToneSequence(const std::vector<double>& samples, int channels,
                                  const std::vector<double>& tones) {
@@ -161,10 +173,11 @@ TEST_F(PlaylistPlayback, TwoTracksPlayInOrderThenPlaybackStops) {
 TEST_F(PlaylistPlayback, MinusSixDecibelsHalvesAmplitude) {
     Tone(440);
 
-    const std::vector<double> samples = PlayUntilStopped([](playback::Player& p) {
-        p.SetVolumeDecibels(-6.0206);
-        p.PlayTrack(0, true);
-    });
+    const std::vector<double> samples = TrimSilence(PlayUntilStopped([](playback::Player& p) {
+                                                        p.SetVolumeDecibels(-6.0206);
+                                                        p.PlayTrack(0, true);
+                                                    }),
+                                                    2);
 
     EXPECT_NEAR(fixtures::ToneAmplitude(samples, 2, 0, kRate, 440) / 0.5, 0.5, 0.02);
     EXPECT_NEAR(fixtures::ToneAmplitude(samples, 2, 1, kRate, 440) / 0.5, 0.5, 0.02);
