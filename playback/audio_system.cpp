@@ -1,6 +1,7 @@
 #include "playback/audio_system.h"
 
 #include <chrono>
+#include <system_error>
 
 #include "app/settings/settings_file.h"
 #include "kit/ui_services.h"
@@ -62,10 +63,17 @@ void AudioSystem::Start(QWidget* mainWindow) {
     output_.store(output, std::memory_order_release);
 
     audioThreadQuit_.store(false, std::memory_order_release);
+    bool threadStarted = true;
     if (threadMode_ == AudioThreadMode::kOwnThread) {
-        thread_ = std::thread(&AudioSystem::ThreadMain, this);
+        try {
+            thread_ = std::thread(&AudioSystem::ThreadMain, this);
+        } catch (const std::system_error&) {
+            // Without its thread the audio system does not count as running; the output
+            // stays in place and the next Stop releases it.
+            threadStarted = false;
+        }
     }
-    threadExists_.store(true, std::memory_order_release);
+    threadExists_.store(threadStarted, std::memory_order_release);
 
     const bool opened = output->open();
     const double rate = output->sampleRate();
