@@ -50,6 +50,26 @@ int RunInstance(int argc, char** argv, CommandList& commands) {
     }
     auto settings = std::make_unique<SettingsFile>(folders.settingsPath);
 
+    // From here on a later start finds this instance. Its commands wait until the main
+    // window is ready, so a message box shown while starting up (a plugin that fails, an
+    // audio device that cannot be opened) does not let it become a second instance.
+    std::unique_ptr<MainWindow> state;
+    auto receiver = std::make_unique<kit::InstanceReceiver>(
+        [&state](uint32_t code, const std::string& payload) {
+            // After the window is gone a message has no effect.
+            return state && state->handle ? state->handle->SendCopyData(code, payload) : true;
+        },
+        [&state] {
+            if (state && state->handle) {
+                state->handle->raise();
+                state->handle->activateWindow();
+            }
+        });
+    receiver->Hold();
+    // Without the channel (another instance won the race, or no private socket folder
+    // exists) this instance still runs on its own.
+    receiver->Listen(kChannelName);
+
     host::HostEnvironment env;
     env.programFolder = folders.programFolder;
     env.settingsFolder = folders.settingsFolder;
@@ -57,48 +77,34 @@ int RunInstance(int argc, char** argv, CommandList& commands) {
     env.settingsObject = settings.get();
     if (!host::LoadPlugins(env)) return 1;
 
-    int exitCode = 0;
-    {
-        auto state = std::make_unique<MainWindow>();
-        MainWindowEnv windowEnv;
-        windowEnv.settings = settings.get();
-        windowEnv.programFolder = folders.programFolder;
-        windowEnv.settingsFolder = folders.settingsFolder;
-        auto* window = new MainDialog(*state, windowEnv);
-        if (!window->Create()) {
-            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-            host::UnloadPlugins();
-            return 1;
-        }
-        window->raise();
-        window->activateWindow();
-
-        // Later starts reach this window through the channel. Without it (another instance
-        // won the race, or no private socket folder exists) this one still runs on its own.
-        kit::InstanceReceiver receiver(
-            [&state](uint32_t code, const std::string& payload) {
-                // After the window is gone a message has no effect.
-                return state->handle ? state->handle->SendCopyData(code, payload) : true;
-            },
-            [&state] {
-                if (state->handle) {
-                    state->handle->raise();
-                    state->handle->activateWindow();
-                }
-            });
-        receiver.Listen(kChannelName);
-
-        DeliverCommandList(commands, [&state](uint32_t code, const std::string& payload) {
-            if (state->handle) state->handle->SendCopyData(code, payload);
-            return true;
-        });
-
-        exitCode = QApplication::exec();
-        // The loop ends through the window's destruction; should it end otherwise, the window
-        // still saves its state. Destroyed windows are deleted before their state goes.
-        if (state->handle) state->handle->Destroy();
+    state = std::make_unique<MainWindow>();
+    MainWindowEnv windowEnv;
+    windowEnv.settings = settings.get();
+    windowEnv.programFolder = folders.programFolder;
+    windowEnv.settingsFolder = folders.settingsFolder;
+    auto* window = new MainDialog(*state, windowEnv);
+    if (!window->Create()) {
+        receiver.reset();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        host::UnloadPlugins();
+        return 1;
     }
+    window->raise();
+    window->activateWindow();
+
+    DeliverCommandList(commands, [&state](uint32_t code, const std::string& payload) {
+        if (state->handle) state->handle->SendCopyData(code, payload);
+        return true;
+    });
+    receiver->Release();
+
+    int exitCode = QApplication::exec();
+    receiver.reset();
+    // The loop ends through the window's destruction; should it end otherwise, the window
+    // still saves its state. Destroyed windows are deleted before their state goes.
+    if (state->handle) state->handle->Destroy();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    state.reset();
     settings.reset();
     host::UnloadPlugins();
     return exitCode;

@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 namespace kit {
 
@@ -203,7 +204,19 @@ void InstanceReceiver::OnNewConnection() {
     }
 }
 
+void InstanceReceiver::Release() {
+    if (!held_) return;
+    held_ = false;
+    if (!server_) return;
+    std::vector<QPointer<QLocalSocket>> sockets;
+    for (QLocalSocket* socket : server_->findChildren<QLocalSocket*>())
+        sockets.emplace_back(socket);
+    for (const QPointer<QLocalSocket>& socket : sockets)
+        if (socket) OnReadyRead(socket);
+}
+
 void InstanceReceiver::OnReadyRead(QLocalSocket* socket) {
+    if (held_) return;  // the bytes stay in the socket until Release
     QPointer<QLocalSocket> guard(socket);
     auto drop = [this, socket] {
         pending_.erase(socket);

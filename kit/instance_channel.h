@@ -68,6 +68,13 @@ class InstanceReceiver : public QObject {
     bool IsListening() const;
     const std::string& path() const { return path_; }
 
+    // While held, senders can connect (so they see a running instance) but their frames
+    // wait, and the senders with them, until Release. The program listens this way while it
+    // is still starting up: a message box shown during start-up must not let a second
+    // start become a second instance.
+    void Hold() { held_ = true; }
+    void Release();
+
   private:
     void OnNewConnection();
     void OnReadyRead(QLocalSocket* socket);
@@ -76,6 +83,7 @@ class InstanceReceiver : public QObject {
     ConnectHandler onConnect_;
     QLocalServer* server_ = nullptr;
     std::string path_;
+    bool held_ = false;
     std::map<QLocalSocket*, std::string> pending_;  // bytes of unfinished frames
 };
 

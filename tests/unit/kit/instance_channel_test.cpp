@@ -122,6 +122,37 @@ TEST_F(InstanceChannelTest, SendReturnsOnlyAfterReceiverHandledEachMessageInOrde
     EXPECT_EQ(seenAtReturn, (std::vector<size_t>{1, 2, 3}));
 }
 
+TEST_F(InstanceChannelTest, HeldReceiverAcceptsSendersButHandlesTheirFramesOnlyAfterRelease) {
+    std::vector<uint32_t> got;
+    std::atomic<int> connected{0};
+    kit::InstanceReceiver receiver(
+        [&](uint32_t code, const std::string&) {
+            got.push_back(code);
+            return true;
+        },
+        [&] { ++connected; });
+    receiver.Hold();
+    ASSERT_TRUE(receiver.Listen("quorvel_superhost"));
+
+    std::atomic<bool> sent{false};
+    std::thread sender([&] {
+        kit::InstanceSender s;
+        bool ok = s.Connect("quorvel_superhost") && s.Send(6, nullptr, 0) && s.Send(7, nullptr, 0);
+        sent = ok;
+    });
+    // The sender finds the instance, but waits for its acknowledgement.
+    ASSERT_TRUE(ServeEventsUntil([&] { return connected.load() == 1; }));
+    for (int i = 0; i < 20; ++i) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    EXPECT_TRUE(got.empty());
+    EXPECT_FALSE(sent.load());
+
+    receiver.Release();
+    ASSERT_TRUE(ServeEventsUntil([&] { return got.size() == 2; }));
+    sender.join();
+    EXPECT_TRUE(sent.load());
+    EXPECT_EQ(got, (std::vector<uint32_t>{6, 7}));
+}
+
 TEST_F(InstanceChannelTest, NoInstanceLiveInstanceAndStaleSocketAreTellApart) {
     kit::InstanceSender sender;
     EXPECT_FALSE(sender.Connect("quorvel_superhost"));  // nothing there
