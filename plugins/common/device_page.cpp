@@ -9,8 +9,8 @@
 
 namespace output_common {
 
-DevicePage::DevicePage(DevicePageSpec spec, std::vector<DeviceChoice> choices)
-    : spec_(std::move(spec)), choices_(std::move(choices)) {}
+DevicePage::DevicePage(DevicePageSpec params, std::vector<DeviceChoice> choices)
+    : spec_(std::move(params)), choices_(std::move(choices)) {}
 
 DevicePage::~DevicePage() {
     delete page_.data();

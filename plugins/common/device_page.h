@@ -28,7 +28,7 @@ struct DevicePageSpec {
 
 class DevicePage : public quorvel::SettingsPage {
   public:
-    DevicePage(DevicePageSpec spec, std::vector<DeviceChoice> choices);
+    DevicePage(DevicePageSpec params, std::vector<DeviceChoice> choices);
     ~DevicePage() override;
     void create(void* parent, int32_t x, int32_t y) override;
 

@@ -44,9 +44,9 @@ void PulseOutput::close() {
 void PulseOutput::start(quorvel::RenderCallback callback, void* context) {
     if (!connection_.connected() || !callback || stream_) return;
     pa_threaded_mainloop* loop = connection_.loop();
-    const pa_sample_spec spec{PA_SAMPLE_FLOAT32NE, static_cast<uint32_t>(rate_.load()), kChannels};
+    const pa_sample_spec params{PA_SAMPLE_FLOAT32NE, static_cast<uint32_t>(rate_.load()), kChannels};
     pa_threaded_mainloop_lock(loop);
-    stream_ = pa_stream_new(connection_.context(), "Quorvel playback", &spec, nullptr);
+    stream_ = pa_stream_new(connection_.context(), "Quorvel playback", &params, nullptr);
     if (!stream_) {
         pa_threaded_mainloop_unlock(loop);
         return;
@@ -57,9 +57,9 @@ void PulseOutput::start(quorvel::RenderCallback callback, void* context) {
     pa_stream_set_write_callback(stream_, &PulseOutput::OnWrite, this);
     pa_buffer_attr attr;
     attr.maxlength = static_cast<uint32_t>(-1);
-    attr.tlength = static_cast<uint32_t>(pa_usec_to_bytes(kTargetLatency, &spec));
+    attr.tlength = static_cast<uint32_t>(pa_usec_to_bytes(kTargetLatency, &params));
     attr.prebuf = static_cast<uint32_t>(-1);
-    attr.minreq = static_cast<uint32_t>(pa_usec_to_bytes(kRequestSize, &spec));
+    attr.minreq = static_cast<uint32_t>(pa_usec_to_bytes(kRequestSize, &params));
     attr.fragsize = static_cast<uint32_t>(-1);
     const auto flags =
         static_cast<pa_stream_flags_t>(PA_STREAM_ADJUST_LATENCY | PA_STREAM_AUTO_TIMING_UPDATE);

@@ -24,9 +24,9 @@ Bytes FlacBytes(const TempDir& dir, double seconds = 1.0) {
 
 Bytes Mp3Bytes(const TempDir& dir, double seconds = 1.0) {
     const std::string path = dir.file("good.mp3");
-    quorvel::fixtures::Mp3Spec spec;
-    spec.tone = Tone(44100, 2, 440, seconds);
-    EXPECT_TRUE(quorvel::fixtures::WriteMp3Tone(path, spec));
+    quorvel::fixtures::Mp3Spec params;
+    params.tone = Tone(44100, 2, 440, seconds);
+    EXPECT_TRUE(quorvel::fixtures::WriteMp3Tone(path, params));
     return ReadBytes(path);
 }
 

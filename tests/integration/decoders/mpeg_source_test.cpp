@@ -25,9 +25,9 @@ class MpegSource : public ::testing::Test {
     }
     void TearDown() override { SetOutputRate(48000); }
 
-    std::string write(const Mp3Spec& spec, const std::string& name = "tone.mp3") {
+    std::string write(const Mp3Spec& params, const std::string& name = "tone.mp3") {
         const std::string path = dir.file(name);
-        EXPECT_TRUE(quorvel::fixtures::WriteMp3Tone(path, spec));
+        EXPECT_TRUE(quorvel::fixtures::WriteMp3Tone(path, params));
         return path;
     }
 
@@ -35,13 +35,13 @@ class MpegSource : public ::testing::Test {
     TempDir dir;
 };
 
-Mp3Spec Spec(int rate, int channels, Mp3Rate mode, int kbps, double seconds,
+Mp3Spec Params(int rate, int channels, Mp3Rate mode, int kbps, double seconds,
              double frequency = 1000) {
-    Mp3Spec spec;
-    spec.tone = Tone(rate, channels, frequency, seconds);
-    spec.mode = mode;
-    spec.kbps = kbps;
-    return spec;
+    Mp3Spec params;
+    params.tone = Tone(rate, channels, frequency, seconds);
+    params.mode = mode;
+    params.kbps = kbps;
+    return params;
 }
 
 struct Mp3Case {
@@ -59,10 +59,10 @@ class MpegToneTest : public MpegSource, public ::testing::WithParamInterface<Mp3
 
 TEST_P(MpegToneTest, DeliversStereoToneWithLengthFrequencyAndLevelKept) {
     const Mp3Case& c = GetParam();
-    Mp3Spec spec = Spec(c.fileRate, c.channels, c.mode, c.kbps, 1.0);
-    spec.lameHeader = c.lameHeader;
+    Mp3Spec params = Params(c.fileRate, c.channels, c.mode, c.kbps, 1.0);
+    params.lameHeader = c.lameHeader;
     SetOutputRate(c.outputRate);
-    auto source = plugin.open(write(spec));
+    auto source = plugin.open(write(params));
     ASSERT_TRUE(source);
     EXPECT_EQ(source->channelCount(), 2);
     // With the LAME header the encoder's delay and padding are known and cut: exact length.
@@ -107,7 +107,7 @@ class MpegSeekTest : public MpegSource, public ::testing::WithParamInterface<See
 
 TEST_P(MpegSeekTest, SeekLandsOnTheSameSamplesAsPlayingThrough) {
     const SeekCase& c = GetParam();
-    const std::string path = write(Spec(44100, 2, c.mode, 128, 2.0, 997));
+    const std::string path = write(Params(44100, 2, c.mode, 128, 2.0, 997));
     SetOutputRate(c.outputRate);
     auto through = plugin.open(path);
     ASSERT_TRUE(through);
@@ -139,7 +139,7 @@ INSTANTIATE_TEST_SUITE_P(Encodings, MpegSeekTest,
 
 TEST_F(MpegSource, SeekOutsideTheTrackIsClampedAndTheEndIsReportedAgain) {
     SetOutputRate(44100);
-    auto source = plugin.open(write(Spec(44100, 2, Mp3Rate::Constant, 128, 1.0)));
+    auto source = plugin.open(write(Params(44100, 2, Mp3Rate::Constant, 128, 1.0)));
     ASSERT_TRUE(source);
     const std::vector<double> start = ReadAll(*source, 4096);
 
@@ -160,7 +160,7 @@ TEST_F(MpegSource, SeekOutsideTheTrackIsClampedAndTheEndIsReportedAgain) {
 }
 
 TEST_F(MpegSource, OpensAFileBehindAnId3v2Tag) {
-    const std::string path = write(Spec(44100, 2, Mp3Rate::Constant, 128, 0.5));
+    const std::string path = write(Params(44100, 2, Mp3Rate::Constant, 128, 0.5));
     ASSERT_TRUE(quorvel::fixtures::PrependId3v2(path, 5000));
     auto source = plugin.open(path);
     ASSERT_TRUE(source);

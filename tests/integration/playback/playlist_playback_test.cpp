@@ -108,13 +108,13 @@ class PlaylistPlayback : public ::testing::Test {
     }
 
     std::string Tone(double frequency, double seconds = 0.6) {
-        fixtures::ToneSpec spec;
-        spec.sampleRate = kRate;
-        spec.frequency = frequency;
-        spec.seconds = seconds;
-        spec.amplitude = 0.5;
+        fixtures::ToneSpec params;
+        params.sampleRate = kRate;
+        params.frequency = frequency;
+        params.seconds = seconds;
+        params.amplitude = 0.5;
         const std::string path = dir_.file(std::to_string(static_cast<int>(frequency)) + ".flac");
-        EXPECT_TRUE(fixtures::WriteFlacTone(path, spec));
+        EXPECT_TRUE(fixtures::WriteFlacTone(path, params));
         PlayerLockGuard lock(PlayerLock());
         player_->pathList().push_back(path);
         return path;

@@ -71,9 +71,9 @@ bool WriteWithPictures(bool flac, const std::string& path, const std::vector<Pic
         }
         return file.save();
     }
-    fx::Mp3Spec spec;
-    spec.tone = tone;
-    if (!fx::WriteMp3Tone(path, spec)) return false;
+    fx::Mp3Spec params;
+    params.tone = tone;
+    if (!fx::WriteMp3Tone(path, params)) return false;
     TagLib::MPEG::File file(path.c_str());
     for (const Picture& p : pictures) file.ID3v2Tag(true)->addFrame(Apic(p));
     return file.save();

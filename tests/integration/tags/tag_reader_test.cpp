@@ -28,10 +28,10 @@ fx::ToneSpec Tone(int rate, int channels) {
 
 bool WriteTone(Kind kind, const std::string& path, int rate, int channels, int kbps = 128) {
     if (kind == Kind::kFlac) return fx::WriteFlacTone(path, Tone(rate, channels));
-    fx::Mp3Spec spec;
-    spec.tone = Tone(rate, channels);
-    spec.kbps = kbps;
-    return fx::WriteMp3Tone(path, spec);
+    fx::Mp3Spec params;
+    params.tone = Tone(rate, channels);
+    params.kbps = kbps;
+    return fx::WriteMp3Tone(path, params);
 }
 
 TagLib::String Utf8(const char* text) {
