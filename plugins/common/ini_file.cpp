@@ -1,123 +1,166 @@
 #include "ini_file.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstdio>
 #include <fstream>
-#include <sstream>
+#include <iterator>
 #include <vector>
 
 namespace output_common {
 namespace {
 
-std::string Trim(const std::string& text) {
-    const char* space = " \t\r\n";
-    const size_t first = text.find_first_not_of(space);
-    if (first == std::string::npos) return "";
-    return text.substr(first, text.find_last_not_of(space) - first + 1);
+std::string Trim(const std::string& s) {
+    const size_t b = s.find_first_not_of(" \t\r");
+    if (b == std::string::npos) return {};
+    const size_t e = s.find_last_not_of(" \t\r");
+    return s.substr(b, e - b + 1);
 }
 
-bool SameName(const std::string& a, const std::string& b) {
+bool EqualNoCase(const std::string& a, const std::string& b) {
     if (a.size() != b.size()) return false;
     for (size_t i = 0; i < a.size(); ++i) {
-        auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; };
-        if (lower(a[i]) != lower(b[i])) return false;
+        auto lower = [](unsigned char c) { return (c >= 'A' && c <= 'Z') ? c + 32 : c; };
+        if (lower(static_cast<unsigned char>(a[i])) != lower(static_cast<unsigned char>(b[i]))) {
+            return false;
+        }
     }
     return true;
 }
 
-std::vector<std::string> ReadLines(const std::string& path) {
+// The file's lines without their "\n" (a "\r" before it stays part of the line, so lines
+// are written back byte for byte); `endsWithBreak` tells whether the last line had one.
+struct Lines {
     std::vector<std::string> lines;
+    bool endsWithBreak = true;
+};
+
+Lines Load(const std::string& path) {
+    Lines out;
     std::ifstream in(path, std::ios::binary);
-    std::string line;
-    while (std::getline(in, line)) {
-        if (!line.empty() && line.back() == '\r') line.pop_back();
-        lines.push_back(line);
+    if (!in) return out;
+    const std::string data((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    size_t pos = 0;
+    while (pos < data.size()) {
+        const size_t nl = data.find('\n', pos);
+        if (nl == std::string::npos) {
+            out.lines.push_back(data.substr(pos));
+            out.endsWithBreak = false;
+            break;
+        }
+        out.lines.push_back(data.substr(pos, nl - pos));
+        pos = nl + 1;
     }
-    return lines;
+    return out;
 }
 
-// "[name]" gives name; anything else gives nothing.
-std::optional<std::string> SectionOf(const std::string& line) {
+bool SectionHeader(const std::string& line, std::string& name) {
+    std::string t = Trim(line);
+    // A UTF-8 byte-order mark may precede the first header.
+    if (t.compare(0, 3, "\xEF\xBB\xBF") == 0) t = Trim(t.substr(3));
+    if (t.size() < 2 || t.front() != '[') return false;
+    const size_t close = t.find(']');
+    if (close == std::string::npos) return false;
+    name = Trim(t.substr(1, close - 1));
+    return true;
+}
+
+bool Entry(const std::string& line, std::string& key, std::string& value) {
     const std::string t = Trim(line);
-    if (t.size() < 2 || t.front() != '[' || t.back() != ']') return std::nullopt;
-    return Trim(t.substr(1, t.size() - 2));
+    if (t.empty() || t.front() == ';' || t.front() == '#') return false;
+    const size_t eq = t.find('=');
+    if (eq == std::string::npos) return false;
+    key = Trim(t.substr(0, eq));
+    value = Trim(t.substr(eq + 1));
+    return !key.empty();
 }
 
-// "key=value" splits at the first "="; lines without one are not keys.
-bool SplitKey(const std::string& line, std::string& key, std::string& value) {
-    const size_t eq = line.find('=');
-    if (eq == std::string::npos) return false;
-    key = Trim(line.substr(0, eq));
-    value = Trim(line.substr(eq + 1));
-    return !key.empty() && key[0] != ';' && key[0] != '#';
+// Line indexes of the section header, its last non-blank line and the key, or -1.
+struct Location {
+    long section = -1, last = -1, key = -1;
+};
+
+Location Find(const Lines& ini, const std::string& section, const std::string& key) {
+    Location loc;
+    bool inside = false;
+    for (size_t i = 0; i < ini.lines.size(); ++i) {
+        const long index = static_cast<long>(i);
+        std::string name, k, v;
+        if (SectionHeader(ini.lines[i], name)) {
+            if (inside) break;
+            inside = loc.section < 0 && EqualNoCase(name, section);
+            if (inside) loc.section = loc.last = index;
+        } else if (inside) {
+            if (!Trim(ini.lines[i]).empty()) loc.last = index;
+            if (Entry(ini.lines[i], k, v) && EqualNoCase(k, key)) {
+                loc.key = index;
+                break;
+            }
+        }
+    }
+    return loc;
+}
+
+bool ReplaceFile(const std::string& path, const std::string& text) {
+    std::string temp = path + ".XXXXXX";
+    const int fd = mkstemp(temp.data());
+    if (fd < 0) return false;
+    // Keep the old file's permissions; mkstemp creates the file readable by its owner only.
+    struct stat old {};
+    ::fchmod(fd, ::stat(path.c_str(), &old) == 0 ? (old.st_mode & 07777) : 0644);
+    size_t done = 0;
+    while (done < text.size()) {
+        const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        done += static_cast<size_t>(n);
+    }
+    const bool written = done == text.size() && ::fsync(fd) == 0;
+    const bool closed = ::close(fd) == 0;
+    if (!written || !closed || std::rename(temp.c_str(), path.c_str()) != 0) {
+        std::remove(temp.c_str());
+        return false;
+    }
+    return true;
 }
 
 }  // namespace
 
 std::optional<std::string> IniRead(const std::string& path, const std::string& section,
                                    const std::string& key) {
-    bool inSection = false;
-    for (const std::string& line : ReadLines(path)) {
-        if (auto name = SectionOf(line)) {
-            if (inSection) break;  // only the first section of the name counts
-            inSection = SameName(*name, section);
-            continue;
-        }
-        std::string k, v;
-        if (inSection && SplitKey(line, k, v) && SameName(k, key)) return v;
-    }
-    return std::nullopt;
+    const Lines ini = Load(path);
+    const Location loc = Find(ini, Trim(section), Trim(key));
+    if (loc.key < 0) return std::nullopt;
+    std::string k, v;
+    Entry(ini.lines[static_cast<size_t>(loc.key)], k, v);
+    return v;
 }
 
 bool IniWrite(const std::string& path, const std::string& section, const std::string& key,
               const std::string& value) {
     if (value.find_first_of("\r\n") != std::string::npos || path.empty()) return false;
-    std::vector<std::string> lines = ReadLines(path);
-    const std::string entry = key + "=" + value;
-    bool inSection = false, sectionSeen = false, done = false;
-    size_t insertAt = lines.size();
-    for (size_t i = 0; i < lines.size() && !done; ++i) {
-        if (auto name = SectionOf(lines[i])) {
-            if (inSection) break;
-            inSection = !sectionSeen && SameName(*name, section);
-            sectionSeen = sectionSeen || inSection;
-            if (inSection) insertAt = i + 1;
-            continue;
-        }
-        std::string k, v;
-        if (!inSection) continue;
-        if (SplitKey(lines[i], k, v) && SameName(k, key)) {
-            lines[i] = entry;
-            done = true;
-        } else if (!Trim(lines[i]).empty()) {
-            insertAt = i + 1;
-        }
+    Lines ini = Load(path);
+    const Location loc = Find(ini, Trim(section), Trim(key));
+    const std::string line = Trim(key) + "=" + value;
+    if (loc.key >= 0) {
+        ini.lines[static_cast<size_t>(loc.key)] = line;
+    } else if (loc.section >= 0) {
+        ini.lines.insert(ini.lines.begin() + loc.last + 1, line);
+    } else {
+        if (!ini.lines.empty() && !Trim(ini.lines.back()).empty()) ini.lines.push_back("");
+        ini.lines.push_back("[" + Trim(section) + "]");
+        ini.lines.push_back(line);
+        ini.endsWithBreak = true;
     }
-    if (!done) {
-        if (sectionSeen) {
-            lines.insert(lines.begin() + static_cast<std::ptrdiff_t>(insertAt), entry);
-        } else {
-            lines.push_back("[" + section + "]");
-            lines.push_back(entry);
-        }
+    std::string text;
+    for (size_t i = 0; i < ini.lines.size(); ++i) {
+        text += ini.lines[i];
+        if (i + 1 < ini.lines.size() || ini.endsWithBreak) text += '\n';
     }
-    std::ostringstream text;
-    for (const std::string& line : lines) text << line << "\n";
-
-    const std::string temp = path + ".tmp-output";
-    {
-        std::ofstream out(temp, std::ios::binary | std::ios::trunc);
-        out << text.str();
-        out.flush();
-        if (!out) {
-            std::remove(temp.c_str());
-            return false;
-        }
-    }
-    if (std::rename(temp.c_str(), path.c_str()) != 0) {
-        std::remove(temp.c_str());
-        return false;
-    }
-    return true;
+    return ReplaceFile(path, text);
 }
 
 }  // namespace output_common
