@@ -42,7 +42,7 @@ double SpeedFrom(const std::optional<std::string>& text) {
 
 bool Save(OutputKind kind, const char* key, const std::string& value) {
     const std::string file = SettingsFile();
-    return !file.empty() && IniWrite(file, SectionName(kind), key, value);
+    return !file.empty() && output_common::IniWrite(file, SectionName(kind), key, value);
 }
 
 }  // namespace
@@ -55,7 +55,7 @@ OutputSettings LoadSettings(OutputKind kind) {
     const std::string file = SettingsFile();
     const char* section = SectionName(kind);
     auto read = [&](const char* key) {
-        return file.empty() ? std::nullopt : IniRead(file, section, key);
+        return file.empty() ? std::nullopt : output_common::IniRead(file, section, key);
     };
     OutputSettings s;
     s.sampleRate = SampleRateFrom(read(kRateKey));
