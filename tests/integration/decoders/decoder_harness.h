@@ -1,6 +1,5 @@
-// Loads a decoder plugin from the program folder with a minimal fake host around it, the
-// way the program does: the entry point gets a PluginInfo whose GetFunc offers the output
-// rate and the resampler length, and the "pcmsrc" record it registers is kept.
+// A decoder plugin loaded from the program folder with the fake host of the test support
+// around it, and the "pcmsrc" record it registered.
 #pragma once
 
 #include <quorvel_plugin.h>
@@ -9,25 +8,24 @@
 #include <string>
 #include <vector>
 
+#include "plugin_library.h"
+
 namespace decoder_tests {
 
 // What the fake host answers; tests change them between calls.
-void SetOutputRate(double hz);
-void SetResamplerSinc(int points);
+using quorvel::test_support::SetOutputRate;
+using quorvel::test_support::SetResamplerSinc;
 
 class DecoderPlugin {
   public:
     // `name` is the library's file name without ".so" ("flac", "mpeg").
     explicit DecoderPlugin(const std::string& name);
-    ~DecoderPlugin();
-    DecoderPlugin(const DecoderPlugin&) = delete;
-    DecoderPlugin& operator=(const DecoderPlugin&) = delete;
 
     bool loaded() const { return record_ != nullptr; }
     std::unique_ptr<quorvel::PcmSource> open(const std::string& path) const;
 
   private:
-    void* module_ = nullptr;
+    quorvel::test_support::PluginLibrary library_;
     quorvel::PcmSourceRecord* record_ = nullptr;
 };
 

@@ -1,0 +1,74 @@
+#include "end_to_end_test.h"
+
+#include <QCoreApplication>
+#include <QProcessEnvironment>
+#include <QThread>
+#include <cstdlib>
+
+namespace fs = std::filesystem;
+
+namespace quorvel::test_support {
+namespace {
+
+void EnsureCoreApp() {
+    static int argc = 1;
+    static char name[] = "quorvel_e2e_tests";
+    static char* argv[] = {name, nullptr};
+    if (!QCoreApplication::instance()) new QCoreApplication(argc, argv);
+}
+
+}  // namespace
+
+void EndToEndTest::SetUp() {
+    EnsureCoreApp();
+    // Directly under /tmp, whatever TMPDIR says: the socket's path must stay short.
+    char tmpl[] = "/tmp/qe2e_XXXXXX";
+    ASSERT_NE(::mkdtemp(tmpl), nullptr);
+    root_ = tmpl;
+    runtime_ = root_ / "run";
+    fs::create_directories(runtime_);
+    fs::permissions(runtime_, fs::perms::owner_all, fs::perm_options::replace);
+    fs::create_directories(root_ / "home");
+}
+
+void EndToEndTest::TearDown() {
+    for (auto& p : processes_) {
+        if (p->state() != QProcess::NotRunning) {
+            p->kill();
+            p->waitForFinished(kGuardMs);
+        }
+    }
+    processes_.clear();
+    if (!root_.empty()) fs::remove_all(root_);
+}
+
+QProcess* EndToEndTest::Start(const fs::path& programFolder, const QStringList& args) {
+    auto process = std::make_unique<QProcess>();
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("XDG_RUNTIME_DIR", QString::fromStdString(runtime_.string()));
+    env.insert("HOME", QString::fromStdString((root_ / "home").string()));
+    env.remove("XDG_CONFIG_HOME");
+    env.insert("QT_QPA_PLATFORM", "offscreen");
+    process->setProcessEnvironment(env);
+    process->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    process->start(QString::fromStdString((programFolder / "quorvel").string()), args);
+    EXPECT_TRUE(process->waitForStarted(kGuardMs));
+    processes_.push_back(std::move(process));
+    return processes_.back().get();
+}
+
+int EndToEndTest::Finish(QProcess* process) {
+    if (!process->waitForFinished(kGuardMs)) return -1;
+    return process->exitStatus() == QProcess::NormalExit ? process->exitCode() : -1;
+}
+
+bool EndToEndTest::WaitUntilListening(QProcess* instance) {
+    for (int waited = 0; waited < kGuardMs; waited += 20) {
+        if (instance->state() == QProcess::NotRunning) return false;
+        if (fs::exists(SocketPath())) return true;
+        QThread::msleep(20);
+    }
+    return false;
+}
+
+}  // namespace quorvel::test_support

@@ -1,0 +1,39 @@
+// A test fixture that runs the real program in a private world: a fresh temporary root
+// holding its own runtime folder (XDG_RUNTIME_DIR, where an instance listens for later
+// starts) and home folder, so the instances a test starts never meet a real one or another
+// test's. Every process still running when the test ends is killed; then the root goes.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <QProcess>
+#include <QStringList>
+#include <filesystem>
+#include <memory>
+#include <vector>
+
+namespace quorvel::test_support {
+
+class EndToEndTest : public ::testing::Test {
+  protected:
+    static constexpr int kGuardMs = 60000;  // only against hangs; nothing here measures time
+
+    void SetUp() override;
+    void TearDown() override;
+
+    // Starts `programFolder`/quorvel with `args`, headless, in the private world.
+    QProcess* Start(const std::filesystem::path& programFolder, const QStringList& args);
+    // Exit code of a process that ended by itself; -1 when it crashed or did not end.
+    int Finish(QProcess* process);
+    // The socket a running instance listens on.
+    std::filesystem::path SocketPath() const { return runtime_ / "quorvel_superhost"; }
+    // Waits until the first instance listens for later starts; false when it ended first.
+    bool WaitUntilListening(QProcess* instance);
+
+    std::filesystem::path root_, runtime_;
+
+  private:
+    std::vector<std::unique_ptr<QProcess>> processes_;
+};
+
+}  // namespace quorvel::test_support
