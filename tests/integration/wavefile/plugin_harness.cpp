@@ -2,85 +2,36 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <map>
 #include <random>
 #include <sstream>
 
-#include "kit/module.h"
+#include "plugin_library.h"
 
 namespace wavefile_test {
 namespace {
 
-// What the fake host hands out. "GetIniFile" is the address of an object whose first field
-// is the settings file's path, as the program's settings object is laid out.
-struct FakeSettingsObject {
-    const char* path;
-};
+using quorvel::test_support::PluginLibrary;
+using quorvel::test_support::PluginPath;
 
-std::string iniPath;
-std::string settingsFolder;
-FakeSettingsObject settingsObject{nullptr};
-std::map<std::string, void*> records;
-bool loaded = false;
-
-const char* GetClientSettingsPath() {
-    return settingsFolder.c_str();
-}
-double GetHardwareSampleRate() {
-    return 0.0;
-}
-
-void* GetFunc(const char* name) {
-    if (std::strcmp(name, "GetIniFile") == 0) return &settingsObject;
-    if (std::strcmp(name, "GetClientSettingsPath") == 0) {
-        return reinterpret_cast<void*>(&GetClientSettingsPath);
-    }
-    if (std::strcmp(name, "GetHardwareSampleRate") == 0) {
-        return reinterpret_cast<void*>(&GetHardwareSampleRate);
-    }
-    return nullptr;
-}
-
-int Register(const char* name, void* record) {
-    if (!name || !record) return 0;
-    records[name] = record;
-    return 1;
-}
-
-std::string PluginPath() {
-    const char* dir = std::getenv("QUORVEL_BIN_DIR");
-    return std::string(dir ? dir : QUORVEL_BIN_DIR_DEFAULT) + "/plugins/wavefile.so";
-}
-
-void Load() {
+const PluginLibrary& Plugin() {
     // Kept loaded for the whole process: the plugin's objects and Qt widgets may outlive a
     // single test's scope only by a little, never past exit.
-    kit::ModuleHandle module = kit::LoadModule(PluginPath());
-    ASSERT_NE(module, nullptr) << PluginPath();
-    auto entry =
-        reinterpret_cast<QuorvelPluginEntry>(kit::ModuleSymbol(module, "quorvel_plugin_entry"));
-    ASSERT_NE(entry, nullptr);
-    static quorvel::PluginInfo info{quorvel::kPluginCallerVersion, 0, nullptr, &Register, &GetFunc};
-    ASSERT_EQ(entry(module, &info), 1);
-    loaded = true;
+    static const PluginLibrary library(PluginPath("wavefile"), PluginLibrary::Unload::kNever);
+    return library;
 }
 
 }  // namespace
 
 void PluginHarness::Use(const std::string& folder, const std::string& ini) {
-    settingsFolder = folder;
-    iniPath = ini;
-    settingsObject.path = iniPath.c_str();
-    if (!loaded) Load();
+    quorvel::test_support::SetSettingsFolder(folder);
+    quorvel::test_support::SetSettingsFile(ini);
+    ASSERT_EQ(Plugin().entryResult(), 1) << PluginPath("wavefile");
 }
 
 void* PluginHarness::Record(const std::string& name) {
-    auto it = records.find(name);
-    return it == records.end() ? nullptr : it->second;
+    return Plugin().record(name);
 }
 
 quorvel::AudioOutput* PluginHarness::CreateOutput(const std::string& system) {

@@ -1,5 +1,6 @@
-// Loads the real wavefile plugin once per test process with a small fake host: a settings
-// file and a settings folder of the test's choosing, and the records the plugin registered.
+// Loads the real wavefile plugin once per test process with the fake host of the test
+// support: a settings file and a settings folder of the test's choosing, and the records
+// the plugin registered.
 #pragma once
 
 #include <quorvel_plugin.h>

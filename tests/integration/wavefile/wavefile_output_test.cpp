@@ -20,6 +20,9 @@ namespace wavefile_test {
 namespace {
 
 using namespace std::chrono_literals;
+using quorvel::test_support::ReadWav;
+using quorvel::test_support::Trailing;
+using quorvel::test_support::WavContent;
 
 // A 1 kHz tone, the right channel at half the left's level and inverted, so a swapped or
 // merged channel shows. Records every value it hands out.
