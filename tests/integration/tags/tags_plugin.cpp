@@ -2,49 +2,27 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <cstring>
-
-#include "kit/module.h"
+#include "plugin_library.h"
 
 namespace tags_test {
 namespace {
+
+using quorvel::test_support::PluginLibrary;
 
 struct Records {
     quorvel::TaggerRecord* tagger = nullptr;
     quorvel::PictureReaderRecord* pictures = nullptr;
 };
-Records records;
-
-int Register(const char* name, void* record) {
-    if (!name || !record) return 0;
-    if (std::strcmp(name, "tagger") == 0)
-        records.tagger = static_cast<quorvel::TaggerRecord*>(record);
-    if (std::strcmp(name, "apic") == 0) {
-        records.pictures = static_cast<quorvel::PictureReaderRecord*>(record);
-    }
-    return 1;
-}
-
-void* GetFunc(const char*) {
-    return nullptr;
-}
 
 // Loads the plugin on first use and keeps it for the process.
 const Records& Plugin() {
-    static const bool loaded = [] {
-        const char* dir = std::getenv("QUORVEL_BIN_DIR");
-        const std::string path =
-            std::string(dir ? dir : QUORVEL_BIN_DIR_DEFAULT) + "/plugins/tags.so";
-        kit::ModuleHandle module = kit::LoadModule(path);
-        if (!module) return false;
-        auto entry =
-            reinterpret_cast<QuorvelPluginEntry>(kit::ModuleSymbol(module, "quorvel_plugin_entry"));
-        static quorvel::PluginInfo info{quorvel::kPluginCallerVersion, 0, nullptr, &Register,
-                                        &GetFunc};
-        return entry && entry(module, &info) == 1;
-    }();
-    EXPECT_TRUE(loaded && records.tagger && records.pictures) << "tags.so did not load";
+    static const PluginLibrary library(quorvel::test_support::PluginPath("tags"),
+                                       PluginLibrary::Unload::kNever);
+    static const Records records{
+        library.record<quorvel::TaggerRecord>(quorvel::kTaggerName),
+        library.record<quorvel::PictureReaderRecord>(quorvel::kPictureReaderName)};
+    EXPECT_TRUE(library.entryResult() == 1 && records.tagger && records.pictures)
+        << "tags.so did not load";
     return records;
 }
 
