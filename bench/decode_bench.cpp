@@ -9,54 +9,27 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <ctime>
+#include <deque>
 #include <functional>
 #include <string>
 #include <vector>
 
 #include "audio_fixtures.h"
-#include "kit/module.h"
+#include "plugin_library.h"
 #include "quorvel_plugin.h"
 
 namespace {
 
-double outputRate = 44100;
-int resamplerSinc = 64;
-quorvel::PcmSourceRecord* registered = nullptr;
+using quorvel::test_support::PluginLibrary;
 
-double HardwareSampleRate() {
-    return outputRate;
-}
-int ResamplerSinc() {
-    return resamplerSinc;
-}
-
-void* GetFunc(const char* name) {
-    if (std::strcmp(name, "GetHardwareSampleRate") == 0) {
-        return reinterpret_cast<void*>(&HardwareSampleRate);
-    }
-    if (std::strcmp(name, "GetResamplerSinc") == 0) return reinterpret_cast<void*>(&ResamplerSinc);
-    return nullptr;
-}
-
-int Register(const char* name, void* record) {
-    if (std::strcmp(name, "pcmsrc") == 0) {
-        registered = static_cast<quorvel::PcmSourceRecord*>(record);
-    }
-    return 1;
-}
-
-quorvel::PluginInfo info{quorvel::kPluginCallerVersion, 0, nullptr, &Register, &GetFunc};
-
+// The decoder's "pcmsrc" record, or null. The library stays loaded until exit.
 quorvel::PcmSourceRecord* LoadDecoder(const char* name) {
-    const std::string path = std::string(QUORVEL_BIN_DIR) + "/plugins/" + name + ".so";
-    kit::ModuleHandle module = kit::LoadModule(path);  // kept loaded until exit
-    if (!module) return nullptr;
-    auto entry =
-        reinterpret_cast<QuorvelPluginEntry>(kit::ModuleSymbol(module, "quorvel_plugin_entry"));
-    registered = nullptr;
-    return entry && entry(module, &info) ? registered : nullptr;
+    static std::deque<PluginLibrary> libraries;
+    const PluginLibrary& library = libraries.emplace_back(
+        std::string(QUORVEL_BIN_DIR) + "/plugins/" + name + ".so", PluginLibrary::Unload::kNever);
+    return library.loaded() ? library.record<quorvel::PcmSourceRecord>(quorvel::kPcmSourceName)
+                            : nullptr;
 }
 
 double ProcessCpuSeconds() {
@@ -139,8 +112,8 @@ void BenchFormat(const Format& f, double audioSeconds, int repeats) {
                              Setting{"plugin, to 48 kHz, 64 points (soxr LQ)", 48000, 64},
                              Setting{"plugin, to 48 kHz, 512 points (soxr HQ)", 48000, 512},
                              Setting{"plugin, to 48 kHz, 768 points (soxr VHQ)", 48000, 768}}) {
-        outputRate = s.rate;
-        resamplerSinc = s.sinc;
+        quorvel::test_support::SetOutputRate(s.rate);
+        quorvel::test_support::SetResamplerSinc(s.sinc);
         const double cpu =
             BestOf(repeats, ProcessCpuSeconds, [&] { return DecodeWithPlugin(record, f.file); });
         Print({s.name, cpu}, audioSeconds, reference);
