@@ -1,33 +1,23 @@
 // Runs the real program: a first instance from a temporary program folder in portable mode,
 // and second starts that forward their command lines to it. Every test has its own runtime
-// folder, so the instances never meet a real one or each other's.
+// folder (see EndToEndTest), so the instances never meet a real one or each other's.
 #include <gtest/gtest.h>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <unistd.h>
 
-#include <QCoreApplication>
 #include <QProcess>
 #include <QThread>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <memory>
 #include <sstream>
-#include <vector>
+
+#include "end_to_end_test.h"
 
 namespace fs = std::filesystem;
 
 namespace {
-
-constexpr int kGuardMs = 60000;  // only against hangs; nothing here measures time
-
-void EnsureCoreApp() {
-    static int argc = 1;
-    static char name[] = "app_e2e_tests";
-    static char* argv[] = {name, nullptr};
-    if (!QCoreApplication::instance()) new QCoreApplication(argc, argv);
-}
 
 std::string ReadFile(const fs::path& path) {
     std::ifstream in(path);
@@ -36,18 +26,11 @@ std::string ReadFile(const fs::path& path) {
     return s.str();
 }
 
-class AppEndToEnd : public ::testing::Test {
+class AppEndToEnd : public quorvel::test_support::EndToEndTest {
   protected:
     void SetUp() override {
-        EnsureCoreApp();
-        char tmpl[] = "/tmp/qe2e_XXXXXX";
-        ASSERT_NE(::mkdtemp(tmpl), nullptr);
-        root_ = tmpl;
-        runtime_ = root_ / "run";
-        fs::create_directories(runtime_);
-        fs::permissions(runtime_, fs::perms::owner_all, fs::perm_options::replace);
-        fs::create_directories(root_ / "home");
-
+        EndToEndTest::SetUp();
+        if (HasFatalFailure()) return;
         program_ = root_ / "prog";
         fs::create_directories(program_ / "plugins");
         fs::create_directories(program_ / "portable");
@@ -59,49 +42,6 @@ class AppEndToEnd : public ::testing::Test {
         forwarder_ = root_ / "fwd";
         fs::create_directories(forwarder_);
         fs::copy_file(QUORVEL_EXECUTABLE, forwarder_ / "quorvel");
-    }
-
-    void TearDown() override {
-        for (auto& p : processes_) {
-            if (p->state() != QProcess::NotRunning) {
-                p->kill();
-                p->waitForFinished(kGuardMs);
-            }
-        }
-        fs::remove_all(root_);
-    }
-
-    QProcess* Start(const fs::path& folder, const QStringList& args) {
-        auto process = std::make_unique<QProcess>();
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert("XDG_RUNTIME_DIR", QString::fromStdString(runtime_.string()));
-        env.insert("HOME", QString::fromStdString((root_ / "home").string()));
-        env.remove("XDG_CONFIG_HOME");
-        env.insert("QT_QPA_PLATFORM", "offscreen");
-        process->setProcessEnvironment(env);
-        process->setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        process->start(QString::fromStdString((folder / "quorvel").string()), args);
-        EXPECT_TRUE(process->waitForStarted(kGuardMs));
-        processes_.push_back(std::move(process));
-        return processes_.back().get();
-    }
-
-    // Exit code of a process that ended by itself; -1 when it crashed or did not end.
-    int Finish(QProcess* process) {
-        if (!process->waitForFinished(kGuardMs)) return -1;
-        return process->exitStatus() == QProcess::NormalExit ? process->exitCode() : -1;
-    }
-
-    fs::path SocketPath() const { return runtime_ / "quorvel_superhost"; }
-
-    // Waits until the first instance listens for later starts.
-    bool WaitUntilListening(QProcess* instance) {
-        for (int waited = 0; waited < kGuardMs; waited += 20) {
-            if (instance->state() == QProcess::NotRunning) return false;
-            if (fs::exists(SocketPath())) return true;
-            QThread::msleep(20);
-        }
-        return false;
     }
 
     int ConnectRaw() {
@@ -140,8 +80,7 @@ class AppEndToEnd : public ::testing::Test {
         return f + payload;
     }
 
-    fs::path root_, runtime_, program_, forwarder_;
-    std::vector<std::unique_ptr<QProcess>> processes_;
+    fs::path program_, forwarder_;
 };
 
 TEST_F(AppEndToEnd, SecondStartForwardsHideAndExitAndBothEndWithCodeZero) {

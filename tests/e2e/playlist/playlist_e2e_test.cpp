@@ -4,31 +4,27 @@
 // Every test has its own runtime folder, so no instance meets a real one.
 #include <gtest/gtest.h>
 
-#include <QCoreApplication>
 #include <QProcess>
 #include <QThread>
-#include <cstring>
+#include <cmath>
 #include <filesystem>
 #include <fstream>
-#include <memory>
 #include <sstream>
 #include <vector>
 
 #include "audio_fixtures.h"
+#include "end_to_end_test.h"
+#include "wav_reader.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-constexpr int kGuardMs = 60000;  // only against hangs; nothing here measures time
-constexpr int kRate = 44100;
+using quorvel::test_support::ReadWav;
+using quorvel::test_support::Trailing;
+using quorvel::test_support::WavContent;
 
-void EnsureCoreApp() {
-    static int argc = 1;
-    static char name[] = "playlist_e2e_tests";
-    static char* argv[] = {name, nullptr};
-    if (!QCoreApplication::instance()) new QCoreApplication(argc, argv);
-}
+constexpr int kRate = 44100;
 
 std::string Slurp(const fs::path& path) {
     std::ifstream in(path, std::ios::binary);
@@ -37,57 +33,11 @@ std::string Slurp(const fs::path& path) {
     return s.str();
 }
 
-// The samples of the 32-bit float WAV the output writes, also while it is being written
-// (the sizes in its headers may still lag behind the data).
-struct Wav {
-    int channels = 0;
-    int sampleRate = 0;
-    std::vector<double> samples;  // interleaved
-};
-
-Wav ReadFloatWav(const fs::path& path) {
-    const std::string bytes = Slurp(path);
-    Wav wav;
-    auto u16 = [&](size_t at) {
-        return static_cast<int>(static_cast<uint8_t>(bytes[at]) |
-                                static_cast<uint8_t>(bytes[at + 1]) << 8);
-    };
-    auto u32 = [&](size_t at) {
-        uint32_t v;
-        std::memcpy(&v, bytes.data() + at, 4);
-        return v;
-    };
-    if (bytes.size() < 12 || bytes.compare(0, 4, "RIFF") != 0 || bytes.compare(8, 4, "WAVE") != 0)
-        return wav;
-    for (size_t at = 12; at + 8 <= bytes.size();) {
-        const std::string id = bytes.substr(at, 4);
-        const size_t size = u32(at + 4);
-        if (id == "fmt " && at + 16 <= bytes.size()) {
-            wav.channels = u16(at + 10);
-            wav.sampleRate = static_cast<int>(u32(at + 12));
-        } else if (id == "data" && wav.channels > 0) {
-            const size_t count = (bytes.size() - at - 8) / sizeof(float);
-            for (size_t i = 0; i < count; ++i) {
-                float value;
-                std::memcpy(&value, bytes.data() + at + 8 + i * sizeof(float), sizeof value);
-                wav.samples.push_back(value);
-            }
-            break;
-        }
-        at += 8 + size + (size & 1);
-    }
-    return wav;
-}
-
-class PlaylistEndToEnd : public ::testing::Test {
+class PlaylistEndToEnd : public quorvel::test_support::EndToEndTest {
   protected:
     void SetUp() override {
-        EnsureCoreApp();
-        root_ = dir_.path();
-        runtime_ = root_ / "run";
-        fs::create_directories(runtime_);
-        fs::permissions(runtime_, fs::perms::owner_all, fs::perm_options::replace);
-        fs::create_directories(root_ / "home");
+        EndToEndTest::SetUp();
+        if (HasFatalFailure()) return;
         program_ = root_ / "prog";
         fs::copy(QUORVEL_BIN_DIR, program_, fs::copy_options::recursive);
         portable_ = program_ / "portable";
@@ -98,49 +48,14 @@ class PlaylistEndToEnd : public ::testing::Test {
             << "[wavefile]\npath=" << wav_.string() << "\nsample_rate=" << kRate << "\nspeed=20\n";
     }
 
-    void TearDown() override {
-        for (auto& p : processes_) {
-            if (p->state() != QProcess::NotRunning) {
-                p->kill();
-                p->waitForFinished(kGuardMs);
-            }
-        }
-    }
-
-    QProcess* Start(const QStringList& args) {
-        auto process = std::make_unique<QProcess>();
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert("XDG_RUNTIME_DIR", QString::fromStdString(runtime_.string()));
-        env.insert("HOME", QString::fromStdString((root_ / "home").string()));
-        env.remove("XDG_CONFIG_HOME");
-        env.insert("QT_QPA_PLATFORM", "offscreen");
-        process->setProcessEnvironment(env);
-        process->setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        process->start(QString::fromStdString((program_ / "quorvel").string()), args);
-        EXPECT_TRUE(process->waitForStarted(kGuardMs));
-        processes_.push_back(std::move(process));
-        return processes_.back().get();
-    }
-
-    int Finish(QProcess* process) {
-        if (!process->waitForFinished(kGuardMs)) return -1;
-        return process->exitStatus() == QProcess::NormalExit ? process->exitCode() : -1;
-    }
-
-    bool WaitUntilListening(QProcess* instance) {
-        for (int waited = 0; waited < kGuardMs; waited += 20) {
-            if (instance->state() == QProcess::NotRunning) return false;
-            if (fs::exists(runtime_ / "quorvel_superhost")) return true;
-            QThread::msleep(20);
-        }
-        return false;
-    }
+    QProcess* Start(const QStringList& args) { return EndToEndTest::Start(program_, args); }
 
     // Waits until the output has written at least `frames` frames; returns what it holds.
-    Wav WaitForFrames(size_t frames) {
-        Wav wav;
+    WavContent WaitForFrames(size_t frames) {
+        WavContent wav;
         for (int waited = 0; waited < kGuardMs; waited += 20) {
-            wav = ReadFloatWav(wav_);
+            // The sizes in the headers may still lag behind the audio.
+            wav = ReadWav(wav_.string(), Trailing::kRead);
             if (wav.channels > 0 &&
                 wav.samples.size() / static_cast<size_t>(wav.channels) >= frames)
                 break;
@@ -150,7 +65,7 @@ class PlaylistEndToEnd : public ::testing::Test {
     }
 
     // The frequency heard in the first `seconds` of sound after any leading silence.
-    static double FirstToneHeard(const Wav& wav, double seconds) {
+    static double FirstToneHeard(const WavContent& wav, double seconds) {
         const size_t channels = static_cast<size_t>(wav.channels);
         size_t start = 0;
         while (start < wav.samples.size() && std::abs(wav.samples[start]) < 1e-3) ++start;
@@ -164,9 +79,7 @@ class PlaylistEndToEnd : public ::testing::Test {
             .frequency;
     }
 
-    quorvel::fixtures::TempDir dir_;
-    fs::path root_, runtime_, program_, portable_, wav_;
-    std::vector<std::unique_ptr<QProcess>> processes_;
+    fs::path program_, portable_, wav_;
 };
 
 TEST_F(PlaylistEndToEnd, ForwardedFilesPlayAndSurviveARestartWithTheirCurrentTrack) {
@@ -184,7 +97,7 @@ TEST_F(PlaylistEndToEnd, ForwardedFilesPlayAndSurviveARestartWithTheirCurrentTra
         Start({"--add", QString::fromStdString(low), QString::fromStdString(high), "--play"});
     EXPECT_EQ(Finish(forward), 0);
     // Both tracks play through (the first, then the next row), then playback stops.
-    Wav heard = WaitForFrames(2 * kRate);
+    WavContent heard = WaitForFrames(2 * kRate);
     ASSERT_EQ(heard.channels, 2);
     EXPECT_NEAR(FirstToneHeard(heard, 0.5), 440, 5);
     EXPECT_EQ(Finish(Start({"--exit"})), 0);
