@@ -4,7 +4,6 @@
 
 #include <chrono>
 #include <cmath>
-#include <cstring>
 #include <fstream>
 #include <functional>
 #include <memory>
@@ -16,6 +15,7 @@
 #include "playback/player.h"
 #include "playback/player_lock.h"
 #include "plugin_environment.h"
+#include "wav_reader.h"
 
 namespace {
 
@@ -26,33 +26,6 @@ namespace fixtures = quorvel::fixtures;
 
 constexpr int kRate = 44100;
 constexpr double kWindowSeconds = 0.05;
-
-// The interleaved float samples of a WAV file's "data" chunk (empty when there is none).
-std::vector<double> ReadWavSamples(const std::string& path, int& channels) {
-    const std::vector<uint8_t> bytes = fixtures::ReadBytes(path);
-    std::vector<double> samples;
-    channels = 0;
-    size_t at = 12;
-    while (at + 8 <= bytes.size()) {
-        uint32_t size;
-        std::memcpy(&size, &bytes[at + 4], 4);
-        const size_t body = at + 8;
-        if (std::memcmp(&bytes[at], "fmt ", 4) == 0 && body + 4 <= bytes.size()) {
-            uint16_t c;
-            std::memcpy(&c, &bytes[body + 2], 2);
-            channels = c;
-        } else if (std::memcmp(&bytes[at], "data", 4) == 0) {
-            const size_t end = std::min(bytes.size(), body + size);
-            for (size_t i = body; i + 4 <= end; i += 4) {
-                float value;
-                std::memcpy(&value, &bytes[i], 4);
-                samples.push_back(value);
-            }
-        }
-        at = body + size + (size & 1);
-    }
-    return samples;
-}
 
 // The samples without the silence before the first and after the last sound: the output
 // renders silence until the first block has been decoded.
@@ -144,10 +117,10 @@ class PlaylistPlayback : public ::testing::Test {
             }
         }
         system_->Stop();
-        int channels = 0;
-        std::vector<double> samples = ReadWavSamples(wav_, channels);
-        EXPECT_EQ(channels, 2);
-        return samples;
+        const quorvel::test_support::WavContent heard =
+            quorvel::test_support::ReadWav(wav_, quorvel::test_support::Trailing::kAllowed);
+        EXPECT_EQ(heard.channels, 2);
+        return std::vector<double>(heard.samples.begin(), heard.samples.end());
     }
 
     fixtures::TempDir dir_;
