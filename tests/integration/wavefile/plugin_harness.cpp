@@ -2,9 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include <filesystem>
 #include <fstream>
-#include <random>
 #include <sstream>
 
 #include "plugin_library.h"
@@ -43,23 +41,6 @@ quorvel::SettingsPage* PluginHarness::CreatePage(const std::string& system) {
     auto* record =
         static_cast<quorvel::AudioPropertiesRecord*>(Record("audio_properties:" + system));
     return record ? record->create() : nullptr;
-}
-
-ScratchDir::ScratchDir() {
-    std::random_device seed;
-    const auto base = std::filesystem::temp_directory_path();
-    for (;;) {
-        const auto dir = base / ("quorvel-wavefile-" + std::to_string(seed()));
-        if (std::filesystem::create_directory(dir)) {
-            folder_ = dir.string() + "/";
-            return;
-        }
-    }
-}
-
-ScratchDir::~ScratchDir() {
-    std::error_code ec;
-    std::filesystem::remove_all(folder_, ec);
 }
 
 std::string ReadText(const std::string& path) {

@@ -21,21 +21,6 @@ class PluginHarness {
     static quorvel::SettingsPage* CreatePage(const std::string& system);
 };
 
-// A fresh folder under the system's temporary folder, removed on destruction.
-class ScratchDir {
-  public:
-    ScratchDir();
-    ~ScratchDir();
-    ScratchDir(const ScratchDir&) = delete;
-    ScratchDir& operator=(const ScratchDir&) = delete;
-    // The folder, ending in "/".
-    const std::string& folder() const { return folder_; }
-    std::string file(const std::string& name) const { return folder_ + name; }
-
-  private:
-    std::string folder_;
-};
-
 std::string ReadText(const std::string& path);
 void WriteText(const std::string& path, const std::string& text);
 

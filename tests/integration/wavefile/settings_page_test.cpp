@@ -8,6 +8,7 @@
 #include <QLineEdit>
 #include <memory>
 
+#include "audio_fixtures.h"
 #include "plugin_harness.h"
 
 namespace wavefile_test {
@@ -25,9 +26,9 @@ class SettingsPageTest : public testing::Test {
   protected:
     void SetUp() override {
         App();
-        PluginHarness::Use(dir_.folder(), ini_);
+        PluginHarness::Use(dir_.path() + "/", ini_);
     }
-    ScratchDir dir_;
+    quorvel::fixtures::TempDir dir_;
     std::string ini_ = dir_.file("quorvel.ini");
 };
 

@@ -13,6 +13,7 @@
 #include <thread>
 #include <vector>
 
+#include "audio_fixtures.h"
 #include "plugin_harness.h"
 #include "wav_reader.h"
 
@@ -63,7 +64,7 @@ bool WaitFor(Pred done) {
 
 class OutputTest : public testing::Test {
   protected:
-    void SetUp() override { PluginHarness::Use(dir_.folder(), dir_.file("quorvel.ini")); }
+    void SetUp() override { PluginHarness::Use(dir_.path() + "/", dir_.file("quorvel.ini")); }
 
     std::unique_ptr<quorvel::AudioOutput> Create(const std::string& system) {
         return std::unique_ptr<quorvel::AudioOutput>(PluginHarness::CreateOutput(system));
@@ -78,7 +79,7 @@ class OutputTest : public testing::Test {
         EXPECT_FALSE(out.isRunning());
     }
 
-    ScratchDir dir_;
+    quorvel::fixtures::TempDir dir_;
 };
 
 TEST_F(OutputTest, RegistersDeviceStreamerAndPageForBothSystems) {
