@@ -1,8 +1,8 @@
 #include "wav_reader.h"
 
 #include <cstring>
-#include <fstream>
-#include <iterator>
+
+#include "text_files.h"
 
 namespace quorvel::test_support {
 namespace {
@@ -23,15 +23,10 @@ WavContent Fail(const std::string& why) {
     return c;
 }
 
-std::string ReadFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
 }  // namespace
 
 WavContent ReadWav(const std::string& path, Trailing trailing) {
-    std::string b = ReadFile(path);
+    std::string b = ReadText(path);
     if (b.size() < 12 || b.compare(0, 4, "RIFF") != 0 || b.compare(8, 4, "WAVE") != 0) {
         return Fail("not RIFF/WAVE");
     }

@@ -10,21 +10,15 @@
 #include <QThread>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 
 #include "end_to_end_test.h"
+#include "text_files.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-std::string ReadFile(const fs::path& path) {
-    std::ifstream in(path);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
+using quorvel::test_support::ReadText;
 
 class AppEndToEnd : public quorvel::test_support::EndToEndTest {
   protected:
@@ -103,7 +97,7 @@ TEST_F(AppEndToEnd, SecondStartForwardsHideAndExitAndBothEndWithCodeZero) {
     EXPECT_EQ(Finish(first), 0);
 
     // The instance saved its state into the portable folder on the way out.
-    std::string ini = ReadFile(program_ / "portable" / "quorvel.ini");
+    std::string ini = ReadText(program_ / "portable" / "quorvel.ini");
     EXPECT_NE(ini.find("[quorvel]"), std::string::npos) << ini;
     EXPECT_NE(ini.find("main_wnd_w="), std::string::npos) << ini;
     EXPECT_NE(ini.find("volume_db=0.00"), std::string::npos) << ini;

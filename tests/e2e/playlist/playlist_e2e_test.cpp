@@ -9,29 +9,23 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 #include <vector>
 
 #include "audio_fixtures.h"
 #include "end_to_end_test.h"
+#include "text_files.h"
 #include "wav_reader.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
+using quorvel::test_support::ReadText;
 using quorvel::test_support::ReadWav;
 using quorvel::test_support::Trailing;
 using quorvel::test_support::WavContent;
 
 constexpr int kRate = 44100;
-
-std::string Slurp(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
 
 class PlaylistEndToEnd : public quorvel::test_support::EndToEndTest {
   protected:
@@ -103,14 +97,14 @@ TEST_F(PlaylistEndToEnd, ForwardedFilesPlayAndSurviveARestartWithTheirCurrentTra
     EXPECT_EQ(Finish(Start({"--exit"})), 0);
     EXPECT_EQ(Finish(first), 0);
 
-    const std::string autosave = Slurp(portable_ / "quorvel.qpl");
+    const std::string autosave = ReadText(portable_ / "quorvel.qpl");
     EXPECT_EQ(autosave.rfind("<QUORVEL_PLAYLIST 0.3\r\n", 0), 0u) << autosave;
     const size_t lowAt = autosave.find("FILEPATH " + low);
     const size_t highAt = autosave.find("FILEPATH " + high);
     EXPECT_NE(lowAt, std::string::npos) << autosave;
     EXPECT_NE(highAt, std::string::npos) << autosave;
     EXPECT_LT(lowAt, highAt);
-    EXPECT_NE(Slurp(portable_ / "quorvel.ini").find("current_track=1"), std::string::npos);
+    EXPECT_NE(ReadText(portable_ / "quorvel.ini").find("current_track=1"), std::string::npos);
 
     // Second run: "--play" resumes at the current track, the second row.
     fs::remove(wav_);
@@ -122,7 +116,7 @@ TEST_F(PlaylistEndToEnd, ForwardedFilesPlayAndSurviveARestartWithTheirCurrentTra
     EXPECT_NEAR(FirstToneHeard(heard, 0.4), 880, 5);
     EXPECT_EQ(Finish(Start({"--exit"})), 0);
     EXPECT_EQ(Finish(again), 0);
-    EXPECT_EQ(Slurp(portable_ / "quorvel.qpl"), autosave);
+    EXPECT_EQ(ReadText(portable_ / "quorvel.qpl"), autosave);
 }
 
 }  // namespace

@@ -2,9 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <fstream>
-#include <sstream>
-
 #include "plugin_library.h"
 
 namespace wavefile_test {
@@ -41,17 +38,6 @@ quorvel::SettingsPage* PluginHarness::CreatePage(const std::string& system) {
     auto* record =
         static_cast<quorvel::AudioPropertiesRecord*>(Record("audio_properties:" + system));
     return record ? record->create() : nullptr;
-}
-
-std::string ReadText(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
-void WriteText(const std::string& path, const std::string& text) {
-    std::ofstream(path, std::ios::binary) << text;
 }
 
 }  // namespace wavefile_test

@@ -21,7 +21,4 @@ class PluginHarness {
     static quorvel::SettingsPage* CreatePage(const std::string& system);
 };
 
-std::string ReadText(const std::string& path);
-void WriteText(const std::string& path, const std::string& text);
-
 }  // namespace wavefile_test

@@ -10,9 +10,13 @@
 
 #include "audio_fixtures.h"
 #include "plugin_harness.h"
+#include "text_files.h"
 
 namespace wavefile_test {
 namespace {
+
+using quorvel::test_support::ReadText;
+using quorvel::test_support::WriteText;
 
 QApplication& App() {
     static int argc = 1;

@@ -15,6 +15,7 @@
 
 #include "audio_fixtures.h"
 #include "plugin_harness.h"
+#include "text_files.h"
 #include "wav_reader.h"
 
 namespace wavefile_test {
@@ -24,6 +25,7 @@ using namespace std::chrono_literals;
 using quorvel::test_support::ReadWav;
 using quorvel::test_support::Trailing;
 using quorvel::test_support::WavContent;
+using quorvel::test_support::WriteText;
 
 // A 1 kHz tone, the right channel at half the left's level and inverted, so a swapped or
 // merged channel shows. Records every value it hands out.
