@@ -50,6 +50,7 @@ PlayerFlags CopyPlayerFlags(const playback::Player& player) {
 
 MainDialog::MainDialog(MainWindow& state, MainWindowEnv env) : state_(state), env_(std::move(env)) {
     if (!env_.postQuit) env_.postQuit = kit::PostQuitMessage;
+    RegisterCommands();
 }
 
 MainDialog::~MainDialog() {
@@ -72,8 +73,10 @@ bool MainDialog::OnInit() {
     audio_->SetCommandSender([this](int id) { SendCommand(id); });
     audio_->Start(this);
 
+    // The menu bar is drawn inside the window, so it takes its place at the top before the
+    // panels are laid out below it.
+    AttachMenu();
     CreatePanels();
-    // Menu 155 is attached here once the menus exist.
     RestoreGeometry();
     {
         std::string text = env_.settings->ReadString(kSection, "volume_db", "0.0");
@@ -93,14 +96,23 @@ bool MainDialog::OnInit() {
     return true;
 }
 
+void MainDialog::AttachMenu() {
+    kit::MenuBar* menu = kit::LoadMenuBar(res::kMainMenu, this);
+    if (!menu) return;
+    for (int id : menu->CommandIds()) menu->EnableItem(id, HandlesCommand(id));
+    menu->setGeometry(0, 0, width(), menu->sizeHint().height());
+    state_.menu = menu;
+}
+
 void MainDialog::CreatePanels() {
     QRect client = rect();
+    int top = state_.menu ? state_.menu->height() : 0;
     auto* transport = new kit::Dialog;
     if (transport->Create(res::kTransportDialog, this)) {
-        transport->setGeometry(0, 0, client.width(), transport->height());
+        transport->setGeometry(0, top, client.width(), transport->height());
         state_.transportPanel = transport;
     }
-    int top = state_.transportPanel ? state_.transportPanel->height() : 0;
+    if (state_.transportPanel) top += state_.transportPanel->height();
 
     // The playlist panel reads the autosaved playlist as it is created.
     auto* view = new playlist::PlaylistView(this, *env_.settings, env_.settingsFolder, *player_,
@@ -110,6 +122,7 @@ void MainDialog::CreatePanels() {
     state_.playlistView = view;
 
     state_.sizer.Attach(this);
+    state_.sizer.Add(state_.menu, 0, 0, 1, 0);
     state_.sizer.Add(state_.transportPanel, 0, 0, 1, 0);
     state_.sizer.Add(state_.playlistView, 0, 0, 1, 1);
 }
@@ -130,7 +143,7 @@ void MainDialog::RestoreGeometry() {
 
 void MainDialog::RestorePlaybackState() {
     bool elapsed = env_.settings->ReadInt(kSection, "time_elapsed", 1) != 0;
-    // The time-display check marks (40242, 40243) follow `elapsed` once the menu exists.
+    SetTimeDisplayChecks(elapsed);
     bool repeat = env_.settings->ReadInt(kSection, "repeat", 0) != 0;
     bool shuffle = env_.settings->ReadInt(kSection, "shuffle", 0) != 0;
     int current = env_.settings->ReadInt(kSection, "current_track", 0);
@@ -203,28 +216,8 @@ void MainDialog::SaveState() {
 
 void MainDialog::OnCommand(int id) {
     // Menu items, key actions and forwarded commands all arrive here.
-    switch (id) {
-        case res::kCmdExit:
-            Destroy();
-            return;
-        case res::kCmdPause: {
-            PlayerLockGuard lock(PlayerLock());
-            player_->TogglePause();
-            return;
-        }
-        case res::kCmdPlay: {
-            PlayerLockGuard lock(PlayerLock());
-            player_->PlayTrack(-1, true);
-            return;
-        }
-        case res::kCmdStop: {
-            PlayerLockGuard lock(PlayerLock());
-            player_->StopPlayback();
-            return;
-        }
-        default:
-            return;  // the remaining menu commands are dispatched here as they arrive
-    }
+    auto command = commands_.find(id);
+    if (command != commands_.end()) command->second();
 }
 
 void MainDialog::OnClose() {
@@ -251,26 +244,18 @@ bool MainDialog::HandleRemoteCommand(uint32_t code, const std::string& payload) 
         case CmdPause:
             SendCommand(res::kCmdPause);
             return true;
-        case CmdPrevious: {
-            PlayerLockGuard lock(PlayerLock());
-            player_->PreviousTrack();
+        case CmdPrevious:
+            SendCommand(res::kCmdPrevious);
             return true;
-        }
-        case CmdNext: {
-            PlayerLockGuard lock(PlayerLock());
-            player_->NextTrack();
+        case CmdNext:
+            SendCommand(res::kCmdNext);
             return true;
-        }
-        case CmdPlay: {
-            PlayerLockGuard lock(PlayerLock());
-            player_->PlayTrack(-1, true);
+        case CmdPlay:
+            SendCommand(res::kCmdPlay);
             return true;
-        }
-        case CmdStop: {
-            PlayerLockGuard lock(PlayerLock());
-            player_->StopPlayback();
+        case CmdStop:
+            SendCommand(res::kCmdStop);
             return true;
-        }
         case CmdExit:
             SendCommand(res::kCmdExit);
             return true;
@@ -347,9 +332,26 @@ void MainDialog::OnTimer(int id) {
 
 void MainDialog::OnMenuRefreshTick() {
     PlayerFlags flags = CopyPlayerFlags(*player_);
-    // The menu's check marks and the Paste item follow `flags` once the menus exist.
+    if (kit::MenuBar* menu = state_.menu) {
+        menu->CheckItem(res::kCmdMute, flags.muted);
+        menu->CheckItem(res::kCmdPlay, flags.loaded);
+        menu->CheckItem(res::kCmdStop, !flags.loaded);
+        menu->CheckItem(res::kCmdPause, flags.paused);
+        menu->CheckItem(res::kCmdRepeat, flags.repeat);
+        menu->CheckItem(res::kCmdShuffle, flags.shuffle);
+        SetTimeDisplayChecks(flags.showElapsed);
+        menu->CheckItem(res::kCmdStopAfterCurrent, flags.stopAfterCurrent);
+        // Paste stays grey while there is no paste operation to reach.
+        menu->EnableItem(res::kCmdPaste, flags.hasClipboard && HandlesCommand(res::kCmdPaste));
+    }
     // Idle in the background with nothing loaded: release the audio device.
     if (!flags.loaded && !kit::AnyActiveWindow() && AudioRunning()) SendActivateApp(false);
+}
+
+void MainDialog::SetTimeDisplayChecks(bool elapsed) {
+    if (!state_.menu) return;
+    state_.menu->CheckItem(res::kCmdTimeElapsed, elapsed);
+    state_.menu->CheckItem(res::kCmdTimeRemaining, !elapsed);
 }
 
 bool MainDialog::AudioRunning() const {

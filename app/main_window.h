@@ -10,10 +10,12 @@
 #include <QPointer>
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 
 #include "kit/dialog.h"
+#include "kit/menu.h"
 #include "kit/window_sizer.h"
 #include "playback/audio_system.h"
 #include "playback/player.h"
@@ -41,6 +43,7 @@ class MainDialog;
 // destroyed at the end of shutdown. A window's member is non-null exactly while it is open.
 struct MainWindow {
     MainDialog* handle = nullptr;
+    QPointer<kit::MenuBar> menu;  // menu 155
     kit::WindowSizer sizer;
     bool framePress = false;
     SavedGeometry savedGeometry;
@@ -85,6 +88,9 @@ class MainDialog : public kit::Dialog {
     // The title as composed from the play queue: "Quorvel" or "Quorvel | Next: 12 [3]".
     std::string ComposeTitle() const;
 
+    // True when command `id` has an operation here; the menu greys the others.
+    bool HandlesCommand(int id) const { return commands_.count(id) != 0; }
+
     playback::Player* player() { return player_.get(); }
     playback::AudioSystem* audioSystem() { return audio_.get(); }
     MainWindow& state() { return state_; }
@@ -103,6 +109,9 @@ class MainDialog : public kit::Dialog {
   private:
     // The receiver's side of the forwarding protocol; false for a malformed message.
     bool HandleRemoteCommand(uint32_t code, const std::string& payload);
+    // Fills `commands_` (main_commands.cpp).
+    void RegisterCommands();
+    void AttachMenu();
     void CreatePanels();
     void RestoreGeometry();
     void RestorePlaybackState();
@@ -110,6 +119,7 @@ class MainDialog : public kit::Dialog {
     void SetTitle(const std::string& title);
     void OnTransientStatusTick();
     void OnMenuRefreshTick();
+    void SetTimeDisplayChecks(bool elapsed);
     bool AudioRunning() const;
     bool TrackLoaded() const;
 
@@ -117,4 +127,7 @@ class MainDialog : public kit::Dialog {
     MainWindowEnv env_;
     std::unique_ptr<playback::Player> player_;
     std::unique_ptr<playback::AudioSystem> audio_;
+    // What each command id does. Menu items, key actions and forwarded commands all come
+    // through OnCommand and are looked up here; ids without an entry are ignored.
+    std::map<int, std::function<void()>> commands_;
 };

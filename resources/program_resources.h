@@ -1,12 +1,15 @@
-// The program's resource tables (dialog templates), registered with the kit once at
-// start-up before the first window is created.
+// The program's resource tables (dialog templates and menus), registered with the kit once
+// at start-up before the first window is created.
 #pragma once
 
 class QIcon;
 
 namespace res {
 
+// Registers the dialog templates and the menus.
 void RegisterProgramResources();
+// The menus alone (part of RegisterProgramResources).
+void RegisterMenus();
 
 // Icon 102, the program's icon at 16 x 16 and 32 x 32 pixels. Needs a Qt application.
 QIcon ProgramIcon();

@@ -18,18 +18,67 @@ inline constexpr int kProgressBar = 1073;
 inline constexpr int kProgramIcon = 102;
 inline constexpr int kMainMenu = 155;
 
-// Commands the main window itself refers to.
+// Commands of menu 155. Key actions and forwarded commands send the same ids.
+// FILE
+inline constexpr int kCmdPlayFolder = 40220;
+inline constexpr int kCmdPlayFiles = 40349;
+inline constexpr int kCmdAddFolder = 40217;
+inline constexpr int kCmdAddFiles = 40350;
+inline constexpr int kCmdLoadPlaylist = 40344;
+inline constexpr int kCmdSavePlaylist = 40345;
+inline constexpr int kCmdExit = 40215;
+// EDIT
+inline constexpr int kCmdFind = 40316;
+inline constexpr int kCmdCut = 40357;
+inline constexpr int kCmdCopy = 40358;
+inline constexpr int kCmdPaste = 40359;
+inline constexpr int kCmdSortMenu = 40186;
+inline constexpr int kCmdReversePlaylist = 40313;
+inline constexpr int kCmdRandomizePlaylist = 40314;
+inline constexpr int kCmdSelectCurrent = 40317;
+inline constexpr int kCmdSelectAll = 40304;
+inline constexpr int kCmdSelectNone = 40305;
+inline constexpr int kCmdInvertSelection = 40306;
+inline constexpr int kCmdRemoveSelected = 40307;
+inline constexpr int kCmdCropSelected = 40308;
+inline constexpr int kCmdClearPlaylist = 40309;
+inline constexpr int kCmdRemoveMissingFiles = 40310;
+inline constexpr int kCmdRemoveDuplicateEntries = 40312;
+inline constexpr int kCmdQueueSelected = 40318;
+inline constexpr int kCmdRemoveFromQueue = 40319;
+inline constexpr int kCmdClearQueue = 40320;
+inline constexpr int kCmdMoveSelectedUp = 40321;
+inline constexpr int kCmdMoveSelectedDown = 40322;
+inline constexpr int kCmdMoveAfterCurrent = 40347;
+// PLAY
 inline constexpr int kCmdPause = 40201;
+inline constexpr int kCmdPrevious = 40202;
+inline constexpr int kCmdNext = 40203;
 inline constexpr int kCmdPlay = 40204;
 inline constexpr int kCmdStop = 40205;
-inline constexpr int kCmdMute = 40213;
-inline constexpr int kCmdPreferences = 40214;
-inline constexpr int kCmdExit = 40215;
-inline constexpr int kCmdTimeElapsed = 40242;
-inline constexpr int kCmdTimeRemaining = 40243;
+inline constexpr int kCmdStopAfterCurrent = 40348;
+inline constexpr int kCmdBack5Seconds = 40302;
+inline constexpr int kCmdForward5Seconds = 40303;
 inline constexpr int kCmdRepeat = 40277;
 inline constexpr int kCmdShuffle = 40278;
-inline constexpr int kCmdStopAfterCurrent = 40348;
-inline constexpr int kCmdPaste = 40359;
+inline constexpr int kCmdVolumeUp = 40224;
+inline constexpr int kCmdVolumeDown = 40225;
+inline constexpr int kCmdVolumeZero = 40208;
+inline constexpr int kCmdExactVolume = 40367;
+inline constexpr int kCmdMute = 40213;
+// OPTIONS
+inline constexpr int kCmdTimeElapsed = 40242;
+inline constexpr int kCmdTimeRemaining = 40243;
+inline constexpr int kCmdViewArtwork = 40294;
+inline constexpr int kCmdPreferences = 40214;
+// HELP
+inline constexpr int kHeaderTextFile = 40325;
+inline constexpr int kCmdDocumentation = 40247;
+inline constexpr int kCmdAbout = 40222;
+inline constexpr int kCmdChangelog = 40212;
+inline constexpr int kCmdVersion = 40226;
+inline constexpr int kHeaderOnline = 40246;
+inline constexpr int kCmdWebsite = 40245;
+inline constexpr int kCmdLicense = 40223;
 
 }  // namespace res
