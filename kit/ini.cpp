@@ -70,7 +70,9 @@ IniText Load(const std::string& path) {
             line.ending = "\n";
             pos = nl + 1;
         }
-        if (!line.text.empty() && line.text.back() == '\r') {
+        // Only a CR before LF is part of the break: a lone CR ending the file stays in the
+        // text, so a line written after it starts on a line of its own.
+        if (!line.ending.empty() && !line.text.empty() && line.text.back() == '\r') {
             line.text.pop_back();
             line.ending.insert(0, "\r");
         }

@@ -137,6 +137,8 @@ TEST_F(IniTest, WriteKeepsEveryOtherLineAndOrder) {
          "[a]\nx=1\n[b]\nk=v\n"},
         {"keeps crlf and bom", "\xEF\xBB\xBF[a]\r\nx=1\r\n", "a", "y", "2",
          "\xEF\xBB\xBF[a]\r\nx=1\r\ny=2\r\n"},
+        {"adds to section ending in a lone cr", "[a]\nx=1\r", "a", "y", "2", "[a]\nx=1\r\ny=2\n"},
+        {"adds section after a lone cr", "[a]\r", "b", "k", "v", "[a]\r\n[b]\nk=v\n"},
         {"keeps malformed lines", "[a]\ngarbage\nx=1\n", "a", "x", "", "[a]\ngarbage\nx=\n"},
         {"utf-8 value", "", "p", "music_paths", "/h\xC3\xA9/\xE2\x99\xAA;",
          "[p]\nmusic_paths=/h\xC3\xA9/\xE2\x99\xAA;\n"},
