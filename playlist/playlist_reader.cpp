@@ -148,7 +148,7 @@ bool ReadPlaylistLines(LineSource& lines, const RowSink& sink) {
         if (!tokens.Parse(line) || tokens.count() == 0) continue;
         const std::string& t0 = tokens.token(0);
         const std::string& t1 = tokens.token(1);
-        if (t0.front() == '<') {
+        if (!t0.empty() && t0.front() == '<') {  // a quoted first token may be empty
             if (EqualsIgnoringAsciiCase(t0, kPlaylistTag)) {
                 if (!VersionAccepted(t1)) break;
                 headerSeen = true;

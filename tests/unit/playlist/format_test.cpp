@@ -228,6 +228,9 @@ TEST(PlaylistFormat, LooseHandWrittenFilesReadAsTheWrittenForm) {
          "<QUORVEL_PLAYLIST 0.3\n<PLAYLIST_ITEM 0\nTITLE none\nFILEPATH /x\n>\n"
          "<PLAYLIST_ITEM 1\nTYPE MP3\nTITLE one\n>\n>\n",
          {"one"}},
+        {"empty quoted key is an unknown key",
+         "<QUORVEL_PLAYLIST 0.3\n<PLAYLIST_ITEM 0\nTYPE MP3\n\"\" x\nTITLE t\n`` y\n>\n>\n",
+         {"t"}},
         {"unknown keys and tags are ignored",
          "<QUORVEL_PLAYLIST 0.3\n<EXTRA\nRATING 5\n>\n"
          "<PLAYLIST_ITEM 0\nTYPE MP3\nTITLE t\nRATING 5\n>\n>\n",
