@@ -102,12 +102,12 @@ int main(int argc, char** argv) {
     for (const Mp3Seed& s : {Mp3Seed{"cbr", 44100, 2, fx::Mp3Rate::Constant, true},
                              Mp3Seed{"vbr", 22050, 1, fx::Mp3Rate::Variable, true},
                              Mp3Seed{"bare", 32000, 2, fx::Mp3Rate::Constant, false}}) {
-        fx::Mp3Spec spec;
-        spec.tone = fx::Tone(s.rate, s.channels, 440, 0.2);
-        spec.mode = s.mode;
-        spec.lameHeader = s.lameHeader;
+        fx::Mp3Spec params;
+        params.tone = fx::Tone(s.rate, s.channels, 440, 0.2);
+        params.mode = s.mode;
+        params.lameHeader = s.lameHeader;
         const std::string path = root + "/mpeg/" + s.name + ".mp3";
-        ok = fx::WriteMp3Tone(path, spec) && ok;
+        ok = fx::WriteMp3Tone(path, params) && ok;
         const Bytes file = fx::ReadBytes(path);
         Bytes withTag = Id3v2Tag();
         withTag.insert(withTag.end(), file.begin(), file.end());
