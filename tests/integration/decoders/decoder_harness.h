@@ -2,12 +2,14 @@
 // around it, and the "pcmsrc" record it registered.
 #pragma once
 
+#include <gtest/gtest.h>
 #include <quorvel_plugin.h>
 
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "audio_fixtures.h"
 #include "plugin_library.h"
 
 namespace decoder_tests {
@@ -27,6 +29,24 @@ class DecoderPlugin {
   private:
     quorvel::test_support::PluginLibrary library_;
     quorvel::PcmSourceRecord* record_ = nullptr;
+};
+
+// A test of one decoder plugin: the plugin loaded, the host answering 48 kHz with the
+// default filter length, and a folder for the test's files.
+class DecoderSourceTest : public ::testing::Test {
+  protected:
+    explicit DecoderSourceTest(const std::string& name) : name_(name), plugin{name} {}
+
+    void SetUp() override {
+        ASSERT_TRUE(plugin.loaded()) << name_ << ".so not found under QUORVEL_BIN_DIR";
+        SetOutputRate(48000);
+        SetResamplerSinc(64);
+    }
+    void TearDown() override { SetOutputRate(48000); }
+
+    const std::string name_;
+    DecoderPlugin plugin;
+    quorvel::fixtures::TempDir dir;
 };
 
 // Reads blocks of `blockValues` until the source reports the end or `maxValues` have come

@@ -11,28 +11,19 @@ namespace decoder_tests {
 namespace {
 
 using quorvel::fixtures::AnalyseChannel;
-using quorvel::fixtures::TempDir;
 using quorvel::fixtures::Tone;
 using quorvel::fixtures::ToneSamples;
 using quorvel::fixtures::ToneSpec;
 
-class FlacSource : public ::testing::Test {
+class FlacSource : public DecoderSourceTest {
   protected:
-    void SetUp() override {
-        ASSERT_TRUE(plugin.loaded()) << "flac.so not found under QUORVEL_BIN_DIR";
-        SetOutputRate(48000);
-        SetResamplerSinc(64);
-    }
-    void TearDown() override { SetOutputRate(48000); }
+    FlacSource() : DecoderSourceTest("flac") {}
 
     std::string write(const ToneSpec& tone, const std::string& name = "tone.flac") {
         const std::string path = dir.file(name);
         EXPECT_TRUE(quorvel::fixtures::WriteFlacTone(path, tone));
         return path;
     }
-
-    DecoderPlugin plugin{"flac"};
-    TempDir dir;
 };
 
 struct ToneCase {

@@ -13,30 +13,21 @@ namespace {
 using quorvel::fixtures::AnalyseChannel;
 using quorvel::fixtures::Mp3Rate;
 using quorvel::fixtures::Mp3Spec;
-using quorvel::fixtures::TempDir;
 using quorvel::fixtures::Tone;
 
-class MpegSource : public ::testing::Test {
+class MpegSource : public DecoderSourceTest {
   protected:
-    void SetUp() override {
-        ASSERT_TRUE(plugin.loaded()) << "mpeg.so not found under QUORVEL_BIN_DIR";
-        SetOutputRate(48000);
-        SetResamplerSinc(64);
-    }
-    void TearDown() override { SetOutputRate(48000); }
+    MpegSource() : DecoderSourceTest("mpeg") {}
 
     std::string write(const Mp3Spec& params, const std::string& name = "tone.mp3") {
         const std::string path = dir.file(name);
         EXPECT_TRUE(quorvel::fixtures::WriteMp3Tone(path, params));
         return path;
     }
-
-    DecoderPlugin plugin{"mpeg"};
-    TempDir dir;
 };
 
 Mp3Spec Params(int rate, int channels, Mp3Rate mode, int kbps, double seconds,
-             double frequency = 1000) {
+               double frequency = 1000) {
     Mp3Spec params;
     params.tone = Tone(rate, channels, frequency, seconds);
     params.mode = mode;
