@@ -1,6 +1,10 @@
-# Warnings as errors for the program's own code; third-party headers stay quiet.
+# Warnings for the program's own code (errors with QUORVEL_WERROR); third-party headers stay
+# quiet.
 function(quorvel_warnings target)
-  target_compile_options(${target} PRIVATE -Wall -Wextra -Werror)
+  target_compile_options(${target} PRIVATE -Wall -Wextra)
+  if(QUORVEL_WERROR)
+    target_compile_options(${target} PRIVATE -Werror)
+  endif()
 endfunction()
 
 # A plugin: a shared library placed in bin/plugins/ with no "lib" prefix.

@@ -67,14 +67,12 @@ IniText Load(const std::string& path) {
             pos = data.size();
         } else {
             line.text = data.substr(pos, nl - pos);
-            line.ending = "\n";
             pos = nl + 1;
-        }
-        // Only a CR before LF is part of the break: a lone CR ending the file stays in the
-        // text, so a line written after it starts on a line of its own.
-        if (!line.ending.empty() && !line.text.empty() && line.text.back() == '\r') {
-            line.text.pop_back();
-            line.ending.insert(0, "\r");
+            // Only a CR before LF is part of the break: a lone CR ending the file stays in
+            // the text, so a line written after it starts on a line of its own.
+            bool cr = !line.text.empty() && line.text.back() == '\r';
+            if (cr) line.text.pop_back();
+            line.ending = std::string(cr ? "\r\n" : "\n");
         }
         ini.lines.push_back(std::move(line));
     }
@@ -243,8 +241,8 @@ bool IniWriteString(const std::string& path, const std::string& section, const s
 
     IniText ini = Load(path);
     // New lines follow the file's own line endings.
-    std::string eol = "\n";
-    if (!ini.lines.empty() && ini.lines.front().ending == "\r\n") eol = "\r\n";
+    const std::string eol =
+        !ini.lines.empty() && ini.lines.front().ending == "\r\n" ? "\r\n" : "\n";
     std::string entry = trimmedKey + "=" + value;
 
     Location loc = Find(ini, section, key);

@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Installs the Debian packages that building, testing and running Quorvel need.
+# Installs the Debian packages that building, testing and running Quorvel need; with the
+# argument "fuzz" also what scripts/fuzz.sh needs (clang with its libFuzzer runtime).
 # Quiet and quick when everything is already present.
 set -euo pipefail
 
@@ -13,6 +14,9 @@ packages=(
   fonts-liberation2 fonts-dejavu-core
   flac mpg123 sox xvfb xauth xdotool imagemagick
 )
+if [ "${1:-}" = fuzz ]; then
+  packages+=(clang libclang-rt-14-dev)
+fi
 
 missing=()
 for p in "${packages[@]}"; do

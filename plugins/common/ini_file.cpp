@@ -151,7 +151,7 @@ bool IniWrite(const std::string& path, const std::string& section, const std::st
         ini.lines.insert(ini.lines.begin() + loc.last + 1, line);
     } else {
         if (!ini.lines.empty() && !Trim(ini.lines.back()).empty()) ini.lines.push_back("");
-        ini.lines.push_back("[" + Trim(section) + "]");
+        ini.lines.push_back('[' + Trim(section) + ']');
         ini.lines.push_back(line);
         ini.endsWithBreak = true;
     }

@@ -1,0 +1,52 @@
+#!/usr/bin/env bash
+# Builds the fuzz targets of tests/fuzz (clang, libFuzzer, AddressSanitizer and
+# UndefinedBehaviorSanitizer) into build-fuzz/ and runs each of them in turn for SECONDS
+# seconds (default 60) from its seeds: the files in tests/fuzz/seeds/<name>/ (kept in the
+# repository, among them every input that once found a fault) and those fuzz_seeds writes
+# into build-fuzz/seeds/<name>/ (small valid audio files), for the target fuzz_<name>.
+# New corpus entries stay in build-fuzz/corpus/<name>/. A crash, hang or leak is saved in
+# build-fuzz/artifacts/ and makes the script exit non-zero after all targets have run.
+# Prints the executions per target.
+# Usage: scripts/fuzz.sh [SECONDS]
+set -euo pipefail
+seconds="${1:-60}"
+here="$(cd "$(dirname "$0")" && pwd)"
+root="$(cd "$here/.." && pwd)"
+build="$root/build-fuzz"
+
+"$here/deps.sh" fuzz
+CC=clang CXX=clang++ cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+  -DQUORVEL_FUZZ=ON -DQUORVEL_TESTS=OFF -DQUORVEL_BENCH=OFF -DQUORVEL_WERROR=ON >/dev/null
+cmake --build "$build" -j2 --target quorvel_fuzz
+"$build/fuzz/fuzz_seeds" "$build/seeds"
+mkdir -p "$build/artifacts" "$build/logs"
+
+failed=()
+for exe in "$build"/fuzz/fuzz_*; do
+  name="${exe##*/fuzz_}"
+  [ "$name" = seeds ] && continue
+  [ -x "$exe" ] || continue
+  corpus="$build/corpus/$name"
+  mkdir -p "$corpus"
+  dirs=("$corpus")
+  for seeds in "$root/tests/fuzz/seeds/$name" "$build/seeds/$name"; do
+    [ -d "$seeds" ] && dirs+=("$seeds")
+  done
+  log="$build/logs/$name.log"
+  echo "== fuzz_$name for ${seconds}s (log: $log)"
+  if "$exe" "${dirs[@]}" -max_total_time="$seconds" -timeout=20 -rss_limit_mb=2048 \
+      -print_final_stats=1 -artifact_prefix="$build/artifacts/$name-" >"$log" 2>&1; then
+    result=ok
+  else
+    result=FAILED
+    failed+=("$name")
+    grep -E "^(==[0-9]+==ERROR|SUMMARY|artifact_prefix|Test unit written)" "$log" | head -n 8 || true
+  fi
+  execs=$(grep -o 'stat::number_of_executed_units: [0-9]*' "$log" | tail -n 1 | awk '{print $2}')
+  echo "fuzz_$name: ${execs:-?} executions in ${seconds}s, corpus $(ls "$corpus" | wc -l) files, $result"
+done
+
+if [ ${#failed[@]} -gt 0 ]; then
+  echo "failed: ${failed[*]} (inputs in $build/artifacts/)"
+  exit 1
+fi
