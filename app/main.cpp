@@ -12,14 +12,22 @@
 #include "app/settings/settings_file.h"
 #include "app/settings_folders.h"
 #include "kit/instance_channel.h"
+#include "kit/instance_lock.h"
 #include "kit/process.h"
+#include "kit/session_signals.h"
 #include "kit/ui_services.h"
 #include "plugin_host/plugin_host.h"
 #include "resources/program_resources.h"
+#include "resources/resource_ids.h"
 
 namespace {
 
 constexpr char kChannelName[] = "quorvel_superhost";
+
+// How long a start that finds the instance lock taken keeps looking for the instance's
+// channel: the owner may still be starting up, or ending and about to let go of the lock.
+constexpr auto kReachInstanceTimeout = std::chrono::seconds(30);
+constexpr auto kReachInstanceRetry = std::chrono::milliseconds(20);
 
 // Delivers the commands to a running instance. False when there is none.
 bool ForwardToRunningInstance(CommandList& commands) {
@@ -32,8 +40,48 @@ bool ForwardToRunningInstance(CommandList& commands) {
     return true;
 }
 
+enum class StartRole { Forwarded, RunningInstance, InstanceUnreachable };
+
+// Any number of starts at the same moment end with one running instance that received every
+// command: the start that takes the lock runs, each other one forwards to it as soon as it
+// listens, or takes the lock itself when the owner has ended meanwhile.
+StartRole ForwardOrClaimInstance(CommandList& commands, kit::InstanceLock& lock) {
+    const auto deadline = std::chrono::steady_clock::now() + kReachInstanceTimeout;
+    for (;;) {
+        switch (lock.TryAcquire(kChannelName)) {
+            case kit::InstanceLock::Result::Acquired:
+                return StartRole::RunningInstance;
+            case kit::InstanceLock::Result::Unavailable:
+                // Without a private place for the lock, whoever listens is the instance.
+                return ForwardToRunningInstance(commands) ? StartRole::Forwarded
+                                                          : StartRole::RunningInstance;
+            case kit::InstanceLock::Result::Busy:
+                break;
+        }
+        if (ForwardToRunningInstance(commands)) return StartRole::Forwarded;
+        if (std::chrono::steady_clock::now() >= deadline) return StartRole::InstanceUnreachable;
+        std::this_thread::sleep_for(kReachInstanceRetry);
+    }
+}
+
+int ReportUnreachableInstance(int argc, char** argv) {
+    QApplication app(argc, argv);
+    kit::Ui().MessageBox(nullptr, "Quorvel error",
+                         "Quorvel could not reach the running Quorvel, which does not answer.");
+    return 1;
+}
+
 int RunInstance(int argc, char** argv, CommandList& commands) {
     QApplication app(argc, argv);
+    // A signal that ends the session ends the program as its Exit command does: state and
+    // playlist saved, plugins unloaded, exit code 0. One that comes while the program is
+    // still starting takes effect as soon as the main window is ready.
+    std::unique_ptr<MainWindow> state;
+    bool exitRequested = false;
+    kit::SessionEndSignals sessionEnd([&state, &exitRequested](int) {
+        exitRequested = true;
+        if (state && state->handle) state->handle->SendCommand(res::kCmdExit);
+    });
     // A hidden main window is still the running program.
     QApplication::setQuitOnLastWindowClosed(false);
     res::RegisterProgramResources();
@@ -53,7 +101,6 @@ int RunInstance(int argc, char** argv, CommandList& commands) {
     // From here on a later start finds this instance. Its commands wait until the main
     // window is ready, so a message box shown while starting up (a plugin that fails, an
     // audio device that cannot be opened) does not let it become a second instance.
-    std::unique_ptr<MainWindow> state;
     auto receiver = std::make_unique<kit::InstanceReceiver>(
         [&state](uint32_t code, const std::string& payload) {
             // After the window is gone a message has no effect.
@@ -97,6 +144,7 @@ int RunInstance(int argc, char** argv, CommandList& commands) {
         return true;
     });
     receiver->Release();
+    if (exitRequested && state->handle) state->handle->SendCommand(res::kCmdExit);
 
     int exitCode = QApplication::exec();
     receiver.reset();
@@ -118,7 +166,16 @@ int main(int argc, char** argv) {
         std::this_thread::sleep_for(std::chrono::milliseconds(kSleepPerTokenMs));
     CommandList commands = BuildCommandList(tokens);
 
-    // A forwarding run initialises nothing else: no settings, no plugins, no windows.
-    if (ForwardToRunningInstance(commands)) return 0;
+    // A forwarding run initialises nothing else: no settings, no plugins, no windows. The
+    // running instance holds the lock until it ends.
+    kit::InstanceLock lock;
+    switch (ForwardOrClaimInstance(commands, lock)) {
+        case StartRole::Forwarded:
+            return 0;
+        case StartRole::InstanceUnreachable:
+            return ReportUnreachableInstance(argc, argv);
+        case StartRole::RunningInstance:
+            break;
+    }
     return RunInstance(argc, argv, commands);
 }
