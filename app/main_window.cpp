@@ -93,6 +93,12 @@ bool MainDialog::OnInit() {
     RestorePlaybackState();
     SetTimer(kMenuRefreshTimer, kMenuRefreshPeriodMs);
     SetTimer(kTitleTimer, kTitlePeriodMs);
+    if (state_.playlistView) {
+        autosave_ = std::make_unique<SessionAutosave>(
+            *env_.settings, [this] { return SessionEntries(); },
+            state_.playlistView->playlist().model(), state_.playlistView->AutosavePath(),
+            env_.autosave);
+    }
     return true;
 }
 
@@ -157,17 +163,15 @@ void MainDialog::RestorePlaybackState() {
 void MainDialog::OnDestroy() {
     KillTimer(kMenuRefreshTimer);
     KillTimer(kTitleTimer);
-    SaveState();
+    // An autosave still being written lands before the final one.
+    autosave_.reset();
+    // One replacement of the settings file: after a crash it holds all of these or none.
+    env_.settings->WriteEntries(SessionEntries());
 
-    double volume;
     {
         PlayerLockGuard lock(PlayerLock());
-        volume = player_->volumeDecibels();
         if (player_->isLoaded()) player_->StopPlayback();
     }
-    char text[64];
-    std::snprintf(text, sizeof(text), "%0.2f", volume);
-    env_.settings->WriteString(kSection, "volume_db", text);
 
     if (audio_->IsRunning()) audio_->Stop();
     // The audio system holds on to the Player, so it goes first.
@@ -188,28 +192,41 @@ void MainDialog::OnDestroy() {
     state_.handle = nullptr;
 }
 
-void MainDialog::SaveState() {
+std::vector<kit::IniEntry> MainDialog::SessionEntries() const {
     int current;
     bool repeat, shuffle, elapsed;
+    double volume;
     {
         PlayerLockGuard lock(PlayerLock());
         current = player_->currentIndex();
         repeat = player_->repeatOn();
         shuffle = player_->shuffleOn();
         elapsed = player_->showElapsed();
+        volume = player_->volumeDecibels();
     }
-    SettingsFile& s = *env_.settings;
-    s.WriteInt(kSection, "current_track", current);
-    s.WriteInt(kSection, "repeat", repeat ? 1 : 0);
-    s.WriteInt(kSection, "shuffle", shuffle ? 1 : 0);
-    s.WriteInt(kSection, "time_elapsed", elapsed ? 1 : 0);
-
+    char volumeText[64];
+    std::snprintf(volumeText, sizeof(volumeText), "%0.2f", volume);
     const SavedGeometry& g = state_.savedGeometry;
-    s.WriteInt(kSection, "main_wnd_x", g.x);
-    s.WriteInt(kSection, "main_wnd_y", g.y);
-    s.WriteInt(kSection, "main_wnd_w", g.width);
-    s.WriteInt(kSection, "main_wnd_h", g.height);
-    s.WriteInt(kSection, "main_wnd_maximized", isMaximized() ? 1 : 0);
+    auto entry = [](const char* key, std::string value) {
+        return kit::IniEntry{kSection, key, std::move(value)};
+    };
+    std::vector<kit::IniEntry> entries = {
+        entry("current_track", std::to_string(current)),
+        entry("repeat", repeat ? "1" : "0"),
+        entry("shuffle", shuffle ? "1" : "0"),
+        entry("time_elapsed", elapsed ? "1" : "0"),
+        entry("main_wnd_x", std::to_string(g.x)),
+        entry("main_wnd_y", std::to_string(g.y)),
+        entry("main_wnd_w", std::to_string(g.width)),
+        entry("main_wnd_h", std::to_string(g.height)),
+        entry("main_wnd_maximized", isMaximized() ? "1" : "0"),
+        entry("volume_db", volumeText),
+    };
+    if (state_.playlistView) {
+        std::vector<kit::IniEntry> layout = state_.playlistView->LayoutEntries();
+        entries.insert(entries.end(), layout.begin(), layout.end());
+    }
+    return entries;
 }
 
 // ---- commands ------------------------------------------------------------------------

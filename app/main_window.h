@@ -14,6 +14,7 @@
 #include <memory>
 #include <string>
 
+#include "app/session_autosave.h"
 #include "kit/dialog.h"
 #include "kit/menu.h"
 #include "kit/window_sizer.h"
@@ -61,6 +62,9 @@ struct MainWindowEnv {
     std::string settingsFolder;        // ends in "/"; the autosaved playlist lives here
     // Ends the message loop; null means kit::PostQuitMessage.
     std::function<void(int exitCode)> postQuit;
+    // How long after a change the session is saved (the settings below and the autosaved
+    // playlist); tests shorten it.
+    SessionAutosave::Options autosave;
     // Null factories mean the plugin host's (tests put their own sources and outputs here).
     playback::PlayerOptions playerOptions;
     playback::AudioSystemOptions audioOptions;
@@ -115,7 +119,10 @@ class MainDialog : public kit::Dialog {
     void CreatePanels();
     void RestoreGeometry();
     void RestorePlaybackState();
-    void SaveState();
+    // The settings this window keeps, with their current values: geometry, volume, playback
+    // flags and the playlist's column layout. Saved a few seconds after they change and
+    // when the window closes.
+    std::vector<kit::IniEntry> SessionEntries() const;
     void SetTitle(const std::string& title);
     void OnTransientStatusTick();
     void OnMenuRefreshTick();
@@ -127,6 +134,7 @@ class MainDialog : public kit::Dialog {
     MainWindowEnv env_;
     std::unique_ptr<playback::Player> player_;
     std::unique_ptr<playback::AudioSystem> audio_;
+    std::unique_ptr<SessionAutosave> autosave_;
     // What each command id does. Menu items, key actions and forwarded commands all come
     // through OnCommand and are looked up here; ids without an entry are ignored.
     std::map<int, std::function<void()>> commands_;

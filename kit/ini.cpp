@@ -229,23 +229,21 @@ std::string IniReadString(const std::string& path, const std::string& section,
     return Lookup(path, section, key).value_or(def);
 }
 
-bool IniWriteString(const std::string& path, const std::string& section, const std::string& key,
-                    const std::string& value) {
-    // A line break would let a value (a path, say) inject lines into the file; such names
-    // and values cannot be stored faithfully, so the write is refused.
-    std::string trimmedKey = Trim(key), trimmedSection = Trim(section);
-    if (trimmedKey.empty() || HasLineBreak(section) || HasLineBreak(key) || HasLineBreak(value) ||
-        key.find('=') != std::string::npos || section.find(']') != std::string::npos ||
-        IsComment(trimmedKey) || trimmedKey.front() == '[')
-        return false;
+namespace {
 
-    IniText ini = Load(path);
-    // New lines follow the file's own line endings.
-    const std::string eol =
-        !ini.lines.empty() && ini.lines.front().ending == "\r\n" ? "\r\n" : "\n";
-    std::string entry = trimmedKey + "=" + value;
+// A line break would let a value (a path, say) inject lines into the file; such names and
+// values cannot be stored faithfully, so the write is refused.
+bool Storable(const IniEntry& e) {
+    std::string trimmedKey = Trim(e.key);
+    return !trimmedKey.empty() && !HasLineBreak(e.section) && !HasLineBreak(e.key) &&
+           !HasLineBreak(e.value) && e.key.find('=') == std::string::npos &&
+           e.section.find(']') == std::string::npos && !IsComment(trimmedKey) &&
+           trimmedKey.front() != '[';
+}
 
-    Location loc = Find(ini, section, key);
+void Apply(IniText& ini, const IniEntry& e, const std::string& eol) {
+    std::string entry = Trim(e.key) + "=" + e.value;
+    Location loc = Find(ini, e.section, e.key);
     if (loc.key >= 0) {
         ini.lines[static_cast<size_t>(loc.key)].text = entry;
     } else if (loc.section >= 0) {
@@ -255,13 +253,38 @@ bool IniWriteString(const std::string& path, const std::string& section, const s
         ini.lines.insert(at, RawLine{entry, eol});
     } else {
         if (!ini.lines.empty() && ini.lines.back().ending.empty()) ini.lines.back().ending = eol;
-        ini.lines.push_back(RawLine{"[" + trimmedSection + "]", eol});
+        ini.lines.push_back(RawLine{'[' + Trim(e.section) + ']', eol});
         ini.lines.push_back(RawLine{entry, eol});
     }
+}
 
+std::string Text(const IniText& ini) {
     std::string out = ini.bom;
     for (const RawLine& line : ini.lines) out += line.text + line.ending;
+    return out;
+}
 
+}  // namespace
+
+bool IniWriteString(const std::string& path, const std::string& section, const std::string& key,
+                    const std::string& value) {
+    return IniWriteStrings(path, {IniEntry{section, key, value}});
+}
+
+bool IniWriteStrings(const std::string& path, const std::vector<IniEntry>& entries) {
+    for (const IniEntry& e : entries)
+        if (!Storable(e)) return false;
+
+    IniText ini = Load(path);
+    const std::string before = Text(ini);
+    // New lines follow the file's own line endings.
+    const std::string eol =
+        !ini.lines.empty() && ini.lines.front().ending == "\r\n" ? "\r\n" : "\n";
+    for (const IniEntry& e : entries) Apply(ini, e, eol);
+
+    std::string out = Text(ini);
+    // Values that are already stored leave the file untouched.
+    if (out == before) return true;
     return ReplaceFile(path, out);
 }
 

@@ -7,6 +7,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 namespace kit {
 
@@ -16,8 +17,20 @@ int IniReadInt(const std::string& path, const std::string& section, const std::s
                int def);
 std::string IniReadString(const std::string& path, const std::string& section,
                           const std::string& key, const std::string& def);
-// False when the file could not be replaced; the old file is then left as it was.
+// False when the file could not be replaced; the old file is then left as it was. A value
+// that is already stored leaves the file untouched.
 bool IniWriteString(const std::string& path, const std::string& section, const std::string& key,
                     const std::string& value);
+
+struct IniEntry {
+    std::string section;
+    std::string key;
+    std::string value;
+};
+// Writes every entry with one replacement of the file, so a reader (or the file after a
+// crash) sees all of them or none; later entries win over earlier ones for the same key.
+// False, with the file left as it was, when any entry cannot be stored (a line break, a key
+// with "=") or the file could not be replaced.
+bool IniWriteStrings(const std::string& path, const std::vector<IniEntry>& entries);
 
 }  // namespace kit

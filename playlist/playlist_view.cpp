@@ -131,12 +131,20 @@ void PlaylistView::SaveState() {
     if (saved_) return;
     saved_ = true;
     playlist_.Shutdown();
+    settings_.WriteEntries(LayoutEntries());
+    playlist_.WriteFile(AutosavePath());
+}
+
+std::vector<kit::IniEntry> PlaylistView::LayoutEntries() const {
+    std::vector<kit::IniEntry> entries;
     const QHeaderView* header = table_->horizontalHeader();
     for (int slot = 0; slot < header->count(); ++slot)
-        settings_.WriteInt(kSection, Key("pl_column_order_%02d", slot), header->logicalIndex(slot));
+        entries.push_back({kSection, Key("pl_column_order_%02d", slot),
+                           std::to_string(header->logicalIndex(slot))});
     for (int position = 0; position < header->count(); ++position)
-        settings_.WriteInt(kSection, Key("pl_column_width_%02d", position), ColumnWidth(position));
-    playlist_.WriteFile(AutosavePath());
+        entries.push_back({kSection, Key("pl_column_width_%02d", position),
+                           std::to_string(ColumnWidth(position))});
+    return entries;
 }
 
 void PlaylistView::ApplyColors(int background, int text) {

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "kit/ini.h"
 #include "playlist/playlist.h"
 
 class QMenu;
@@ -46,6 +47,8 @@ class PlaylistView : public QWidget {
     // Stops worker calls, stores the column layout, then writes the autosaved playlist.
     // Runs once; the destructor calls it when nobody did.
     void SaveState();
+    // The column layout as settings entries ("pl_column_order_%02d", "pl_column_width_%02d").
+    std::vector<kit::IniEntry> LayoutEntries() const;
 
     void PlaySelected() { playlist_.PlaySelected(); }
     // Shows the sort menu below the list's header.

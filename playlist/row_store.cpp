@@ -113,6 +113,19 @@ void RowStore::permute(const std::vector<int>& order) {
     rows_ = std::move(reordered);
 }
 
+RowStore RowStore::Copy() const {
+    RowStore copy;
+    copy.rows_.reserve(rows_.size());
+    for (const Row& row : rows_) {
+        const size_t bytes = sizeof(Header) + TextSize(row.get());
+        char* block = static_cast<char*>(std::malloc(bytes));
+        if (!block) throw std::bad_alloc();
+        std::memcpy(block, row.get(), bytes);
+        copy.rows_.emplace_back(block);
+    }
+    return copy;
+}
+
 size_t RowStore::payloadBytes() const {
     size_t bytes = rows_.capacity() * sizeof(Row);
     for (const Row& row : rows_) bytes += sizeof(Header) + TextSize(row.get());

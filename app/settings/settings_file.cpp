@@ -30,3 +30,7 @@ void SettingsFile::WriteString(const std::string& section, const std::string& ke
     // Failures are silent: the program keeps its in-memory state.
     kit::IniWriteString(path_, section, key, text);
 }
+
+void SettingsFile::WriteEntries(const std::vector<kit::IniEntry>& entries) {
+    kit::IniWriteStrings(path_, entries);
+}

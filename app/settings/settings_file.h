@@ -3,9 +3,12 @@
 #pragma once
 
 #include <string>
+#include <vector>
+
+#include "kit/ini.h"
 
 class SettingsFile {
-public:
+  public:
     explicit SettingsFile(std::string path);
 
     // Plugins receive this object's address and read the path through its first field, so
@@ -17,8 +20,11 @@ public:
                            const std::string& def) const;
     void WriteInt(const std::string& section, const std::string& key, int value);
     void WriteString(const std::string& section, const std::string& key, const std::string& text);
+    // Writes all the entries with one replacement of the file: after a crash the file holds
+    // all of them or none.
+    void WriteEntries(const std::vector<kit::IniEntry>& entries);
 
-private:
+  private:
     const char* pathText_;
     std::string path_;
 };
