@@ -109,6 +109,7 @@ class MainWindowTest : public ::testing::Test {
         env.programFolder = folder_.string() + "/";
         env.settingsFolder = folder_.string() + "/";
         env.postQuit = [this](int code) { quitCodes_.push_back(code); };
+        env.autosave = autosave_;
         env.playlistOptions.createTagger = BlankTagsForFlac;
         if (withAudio) {
             env.audioOptions.createStreamer = [](const char*) -> quorvel::AudioOutput* {
@@ -135,6 +136,7 @@ class MainWindowTest : public ::testing::Test {
     std::unique_ptr<SettingsFile> settings_;
     MainWindow state_;
     std::vector<int> quitCodes_;
+    SessionAutosave::Options autosave_;
 };
 
 }  // namespace app_test

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <iterator>
+
 #include "app/command_list.h"
 #include "tests/unit/app/main_window_fixture.h"
 
@@ -205,6 +208,45 @@ TEST_F(MainWindowTest, ForwardedCommandsReachTheirActionsAndBadOnesAreIgnored) {
     EXPECT_EQ(quitCodes_, std::vector<int>{0});
     EXPECT_TRUE(ServeUntil([&] { return alive.isNull(); }));
     EXPECT_EQ(Int("main_wnd_w"), 1024);
+}
+
+// Rows in a saved playlist file.
+size_t SavedRows(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    size_t rows = 0;
+    for (size_t at = text.find("<PLAYLIST_ITEM"); at != std::string::npos;
+         at = text.find("<PLAYLIST_ITEM", at + 1))
+        ++rows;
+    return rows;
+}
+
+TEST_F(MainWindowTest, ChangesAreSavedAShortWhileAfterTheyHappenWithoutExit) {
+    autosave_ = {50, 200, 20};
+    MainDialog* window = Open();
+    const fs::path qpl = folder_ / "quorvel.qpl";
+    EXPECT_TRUE(window->SendCopyData(CmdAddFile, PathPayload("/music/one.flac")));
+    {
+        PlayerLockGuard lock(PlayerLock());
+        window->player()->SetVolumeDecibels(-6.5);
+        window->player()->setRepeatOn(true);
+    }
+    ASSERT_TRUE(ServeUntil([&] {
+        return Int("repeat") == 1 && settings_->ReadString("quorvel", "volume_db", "") == "-6.50" &&
+               SavedRows(qpl) == 1;
+    }));
+    // The window is still open: nothing of this came from closing it.
+    EXPECT_EQ(state_.handle, window);
+
+    // A later change is saved again; closing still saves the last state.
+    EXPECT_TRUE(window->SendCopyData(CmdAddFile, PathPayload("/music/two.flac")));
+    ASSERT_TRUE(ServeUntil([&] { return SavedRows(qpl) == 2; }));
+    {
+        PlayerLockGuard lock(PlayerLock());
+        window->player()->setShuffleOn(true);
+    }
+    Exit();
+    EXPECT_EQ(Int("shuffle"), 1);
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 
 #include <climits>
 #include <csignal>
@@ -182,6 +183,29 @@ TEST_F(IniTest, FailedWriteReturnsFalseAndLeavesOldFileIntact) {
 
     EXPECT_FALSE(written);
     EXPECT_EQ(Get(), "[a]\nx=1\n");
+    EXPECT_EQ(EntriesInFolder(), 1u);
+}
+
+TEST_F(IniTest, BatchWritesAllEntriesAtOnceOrNoneAndSkipsUnchangedFiles) {
+    Put("; keep me\r\n[a]\r\nx=1\r\n");
+    ASSERT_TRUE(kit::IniWriteStrings(path_, {{"a", "x", "2"},
+                                             {"a", "y", "3"},
+                                             {"b", "z", "4"},
+                                             {"A", "x", "5"}}));  // a later entry wins
+    EXPECT_EQ(Get(), "; keep me\r\n[a]\r\nx=5\r\ny=3\r\n[b]\r\nz=4\r\n");
+
+    // One entry that cannot be stored refuses the whole batch.
+    EXPECT_FALSE(kit::IniWriteStrings(path_, {{"a", "x", "6"}, {"a", "y", "bad\nline"}}));
+    EXPECT_EQ(kit::IniReadInt(path_, "a", "x", 0), 5);
+
+    // Values already stored leave the file itself alone (no rewrite, same inode).
+    struct stat before {};
+    ASSERT_EQ(::stat(path_.c_str(), &before), 0);
+    EXPECT_TRUE(kit::IniWriteStrings(path_, {{"a", "x", "5"}, {"b", "z", "4"}}));
+    EXPECT_TRUE(kit::IniWriteString(path_, "a", "y", "3"));
+    struct stat after {};
+    ASSERT_EQ(::stat(path_.c_str(), &after), 0);
+    EXPECT_EQ(before.st_ino, after.st_ino);
     EXPECT_EQ(EntriesInFolder(), 1u);
 }
 
