@@ -1,14 +1,29 @@
 #include "end_to_end_test.h"
 
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
 #include <QCoreApplication>
 #include <QProcessEnvironment>
 #include <QThread>
 #include <cstdlib>
+#include <cstring>
 
 namespace fs = std::filesystem;
 
 namespace quorvel::test_support {
 namespace {
+
+bool Accepts(const fs::path& socket) {
+    int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_un addr{};
+    addr.sun_family = AF_UNIX;
+    std::strncpy(addr.sun_path, socket.c_str(), sizeof(addr.sun_path) - 1);
+    bool connected = ::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof(addr)) == 0;
+    ::close(fd);
+    return connected;
+}
 
 void EnsureCoreApp() {
     static int argc = 1;
@@ -64,8 +79,10 @@ int EndToEndTest::Finish(QProcess* process) {
 
 bool EndToEndTest::WaitUntilListening(QProcess* instance) {
     for (int waited = 0; waited < kGuardMs; waited += 20) {
-        if (instance->state() == QProcess::NotRunning) return false;
-        if (fs::exists(SocketPath())) return true;
+        // Waiting on the process is what lets QProcess notice that it ended.
+        if (instance->state() == QProcess::NotRunning || instance->waitForFinished(1)) return false;
+        // A socket file left by a killed instance exists but refuses connections.
+        if (Accepts(SocketPath())) return true;
         QThread::msleep(20);
     }
     return false;

@@ -27,7 +27,8 @@ class EndToEndTest : public ::testing::Test {
     int Finish(QProcess* process);
     // The socket a running instance listens on.
     std::filesystem::path SocketPath() const { return runtime_ / "quorvel_superhost"; }
-    // Waits until the first instance listens for later starts; false when it ended first.
+    // Waits until the instance accepts connections from later starts; false when it ended
+    // first.
     bool WaitUntilListening(QProcess* instance);
 
     std::filesystem::path root_, runtime_;
