@@ -4,9 +4,12 @@
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <QTimer>
 #include <atomic>
+#include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -14,6 +17,7 @@
 #include <thread>
 #include <vector>
 
+#include "kit/instance_lock.h"
 #include "qt_app.h"
 
 namespace fs = std::filesystem;
@@ -239,6 +243,149 @@ TEST_F(InstanceChannelTest, WithoutRuntimeFolderUsesPrivatePerUserFolder) {
 
     ::setenv("XDG_RUNTIME_DIR", "relative/dir", 1);  // not absolute: not trusted
     EXPECT_EQ(kit::InstanceChannelPath("x"), folder + "/x");
+}
+
+// Connects a raw socket to the channel; -1 when nobody listens.
+int ConnectRawTo(const std::string& path) {
+    int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un addr{};
+    addr.sun_family = AF_UNIX;
+    std::strcpy(addr.sun_path, path.c_str());
+    if (::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof(addr)) != 0) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+TEST_F(InstanceChannelTest, BadConnectionsLeftOpenNeitherBlockOtherSendersNorTheEventLoop) {
+    std::vector<uint32_t> got;
+    kit::InstanceReceiver receiver([&](uint32_t code, const std::string&) {
+        got.push_back(code);
+        return true;
+    });
+    ASSERT_TRUE(receiver.Listen("quorvel_superhost"));
+    int ticks = 0;
+    QTimer timer;
+    QObject::connect(&timer, &QTimer::timeout, [&] { ++ticks; });
+    timer.start(1);
+
+    // Each stays open without ever completing a frame.
+    const std::string bad[] = {
+        "",                                                     // connects, sends nothing
+        Frame(1, 60000, "a path that never ends"),              // half a frame
+        std::string("\x13\x37\xfe\xed\x10\x00\x00\x00zz", 10),  // garbage, small count
+    };
+    std::vector<int> open;
+    for (const std::string& bytes : bad) {
+        int fd = ConnectRawTo(receiver.path());
+        ASSERT_GE(fd, 0);
+        if (!bytes.empty()) ::send(fd, bytes.data(), bytes.size(), MSG_NOSIGNAL);
+        open.push_back(fd);
+    }
+    // Well-formed senders, several at once, are all served meanwhile.
+    std::atomic<int> delivered{0};
+    WithSenderThread([&] {
+        std::vector<std::thread> senders;
+        for (int s = 0; s < 4; ++s)
+            senders.emplace_back([&] {
+                kit::InstanceSender sender;
+                if (!sender.Connect("quorvel_superhost")) return;
+                for (int i = 0; i < 25; ++i)
+                    if (sender.Send(6, nullptr, 0)) ++delivered;
+            });
+        for (std::thread& t : senders) t.join();
+    });
+    EXPECT_EQ(delivered.load(), 100);
+    EXPECT_EQ(got.size(), 100u);
+    EXPECT_GT(ticks, 0);
+    for (int fd : open) ::close(fd);
+}
+
+// The socket of a careless runtime folder that another user can reach: the receiver still
+// serves nobody but its own user, and a sender never talks to another user's receiver.
+TEST_F(InstanceChannelTest, AnotherUsersConnectionIsRefusedEitherWay) {
+    if (::geteuid() != 0) GTEST_SKIP() << "acting as another user needs root";
+    constexpr uid_t kOther = 65534;  // nobody
+    std::vector<uint32_t> got;
+    kit::InstanceReceiver receiver([&](uint32_t code, const std::string&) {
+        got.push_back(code);
+        return true;
+    });
+    ASSERT_TRUE(receiver.Listen("quorvel_superhost"));
+    ASSERT_EQ(::chmod(runtime_.c_str(), 0777), 0);
+    ASSERT_EQ(::chmod(receiver.path().c_str(), 0777), 0);
+
+    // Another user's sender: the connection is dropped without an acknowledgement.
+    const std::string frame = Frame(6, 0, "");
+    pid_t child = ::fork();
+    if (child == 0) {
+        if (::setgid(kOther) != 0 || ::setuid(kOther) != 0) ::_exit(2);
+        int fd = ConnectRawTo(receiver.path());
+        if (fd < 0) ::_exit(3);
+        timeval guard{10, 0};
+        ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &guard, sizeof(guard));
+        ::send(fd, frame.data(), frame.size(), MSG_NOSIGNAL);
+        char ack;
+        ::_exit(::recv(fd, &ack, 1, 0) == 1 ? 1 : 0);
+    }
+    ASSERT_GT(child, 0);
+    int status = 0;
+    ASSERT_TRUE(ServeEventsUntil([&] { return ::waitpid(child, &status, WNOHANG) == child; }));
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "1: acknowledged, 2: no other user, 3: no connection";
+    EXPECT_TRUE(got.empty());
+
+    // Another user's receiver on the path a sender looks at: never connected to.
+    const std::string path = runtime_ + "/other";
+    int ready[2];
+    ASSERT_EQ(::pipe(ready), 0);
+    child = ::fork();
+    if (child == 0) {
+        if (::setgid(kOther) != 0 || ::setuid(kOther) != 0) ::_exit(2);
+        int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+        sockaddr_un addr{};
+        addr.sun_family = AF_UNIX;
+        std::strcpy(addr.sun_path, path.c_str());
+        if (::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof(addr)) != 0 ||
+            ::listen(fd, 4) != 0)
+            ::_exit(3);
+        ::chmod(path.c_str(), 0777);
+        (void)!::write(ready[1], "r", 1);
+        ::pause();  // serves connections from the backlog until killed
+        ::_exit(0);
+    }
+    ASSERT_GT(child, 0);
+    char byte = 0;
+    ASSERT_EQ(::read(ready[0], &byte, 1), 1);
+    kit::InstanceSender sender;
+    EXPECT_FALSE(sender.Connect("other"));
+    ::kill(child, SIGKILL);
+    ::waitpid(child, &status, 0);
+    ::close(ready[0]);
+    ::close(ready[1]);
+}
+
+TEST_F(InstanceChannelTest, OneLockHolderAtATimeAndNoLockThatSomeoneElsePlanted) {
+    using Result = kit::InstanceLock::Result;
+    kit::InstanceLock first, second;
+    EXPECT_EQ(first.TryAcquire("quorvel_superhost"), Result::Acquired);
+    EXPECT_EQ(second.TryAcquire("quorvel_superhost"), Result::Busy);
+    first.Release();
+    EXPECT_EQ(second.TryAcquire("quorvel_superhost"), Result::Acquired);
+    struct stat st {};
+    ASSERT_EQ(::stat((runtime_ + "/quorvel_superhost.lock").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+
+    // A link in place of the lock file, or a file of another user, is never used.
+    ASSERT_EQ(::symlink("/tmp/elsewhere", (runtime_ + "/linked.lock").c_str()), 0);
+    EXPECT_EQ(kit::InstanceLock().TryAcquire("linked"), Result::Unavailable);
+    if (::geteuid() == 0) {
+        const std::string planted = runtime_ + "/planted.lock";
+        { std::ofstream(planted) << ""; }
+        ASSERT_EQ(::chown(planted.c_str(), 65534, 65534), 0);
+        EXPECT_EQ(kit::InstanceLock().TryAcquire("planted"), Result::Unavailable);
+    }
 }
 
 }  // namespace
