@@ -1,2 +1,2 @@
 # The playlist bench drives the real playlist window (headless).
-target_link_libraries(${bench_target} PRIVATE quorvel_playlist)
+target_link_libraries(${bench_target} PRIVATE quorvel_playlist quorvel_app)

@@ -20,6 +20,7 @@
 #include <fstream>
 #include <string>
 
+#include "app/session_autosave.h"
 #include "app/settings/settings_file.h"
 #include "audio_fixtures.h"
 #include "playback/player.h"
@@ -162,6 +163,33 @@ int main(int argc, char** argv) {
     const bool written = view->playlist().WriteFile(folder + "written.qpl");
     const double writeSeconds = Seconds(start);
 
+    // The autosave a few seconds after a change: what the window waits for (the settings
+    // that changed, written at once, and a copy of the rows), then the background write.
+    // The first one in a run also pays for fresh memory; later ones reuse it.
+    double autosaveUiSeconds[3] = {}, autosaveDoneSeconds[3] = {};
+    {
+        int volume = 0;
+        SessionAutosave autosave(
+            settings,
+            [view, &volume] {
+                std::vector<kit::IniEntry> entries = view->LayoutEntries();
+                entries.push_back({"quorvel", "volume_db", std::to_string(volume)});
+                return entries;
+            },
+            view->playlist().model(), folder + "autosaved.qpl", {});
+        for (int round = 0; round < 3; ++round) {
+            view->playlist().SelectNone();
+            view->playlist().SelectRows(20, 20, 20);
+            view->playlist().MoveSelected(0);
+            volume = -1 - round;
+            start = Clock::now();
+            autosave.SaveNow();
+            autosaveUiSeconds[round] = Seconds(start);
+            autosave.WaitForWrites();
+            autosaveDoneSeconds[round] = Seconds(start);
+        }
+    }
+
     start = Clock::now();
     delete view;  // stores the layout and the autosave, frees the rows
     const double closeSeconds = Seconds(start);
@@ -174,6 +202,11 @@ int main(int argc, char** argv) {
     std::printf("  move one row + sync + renumber     %8.3f ms\n", moveSeconds * 1000);
     std::printf("  write playlist%s                   %8.3f s\n", written ? "" : " (FAILED)",
                 writeSeconds);
+    std::printf("  autosave: window blocked, first    %8.3f ms, then %.3f and %.3f ms\n",
+                autosaveUiSeconds[0] * 1000, autosaveUiSeconds[1] * 1000,
+                autosaveUiSeconds[2] * 1000);
+    std::printf("  autosave: written in background    %8.3f s, then %.3f and %.3f s\n",
+                autosaveDoneSeconds[0], autosaveDoneSeconds[1], autosaveDoneSeconds[2]);
     std::printf("  close window (layout + autosave)   %8.3f s\n", closeSeconds);
     std::printf("  peak memory growth per row         %8.0f bytes\n",
                 (peakAfter - peakBefore) * 1024.0 / count);
