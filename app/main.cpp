@@ -117,6 +117,7 @@ int main(int argc, char** argv) {
     for (int i = CountSleepTokens(tokens); i > 0; --i)
         std::this_thread::sleep_for(std::chrono::milliseconds(kSleepPerTokenMs));
     CommandList commands = BuildCommandList(tokens);
+    MakeFilesAbsolute(commands, kit::CurrentFolder());
 
     // A forwarding run initialises nothing else: no settings, no plugins, no windows.
     if (ForwardToRunningInstance(commands)) return 0;
