@@ -211,6 +211,8 @@ void Player::SeekTo(double seconds) {
 
 void Player::SetVolumeDecibels(double x) {
     if (muted_) return;
+    // "inf" or "nan" from a settings file must not leave a volume no step can change.
+    if (!std::isfinite(x)) x = 0.0;
     if (kMinVolumeDecibels - x > kEpsilon * std::max(-kMinVolumeDecibels, std::fabs(x))) {
         x = kMinVolumeDecibels;
     } else if (x - kMaxVolumeDecibels > kEpsilon * std::fabs(x)) {
