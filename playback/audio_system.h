@@ -38,8 +38,9 @@ using StreamerFactory = std::function<quorvel::AudioOutput*(const char* systemNa
 using CommandSender = std::function<void(int commandId)>;
 
 enum class AudioThreadMode {
-    kOwnThread,  // a real thread cycles every millisecond
-    kManual,     // no thread: tests call RunCycle (the system still counts as running)
+    kOwnThread,    // a real thread cycles every millisecond
+    kManual,       // no thread: tests call RunCycle (the system still counts as running)
+    kUnavailable,  // creating the thread fails, as when the system is out of threads
 };
 
 struct AudioSystemOptions {
