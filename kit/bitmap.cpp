@@ -6,7 +6,7 @@ Bitmap::Bitmap(QImage image) : image_(image.convertToFormat(QImage::Format_ARGB3
 
 uint32_t Bitmap::Pixel(int x, int y) const {
     if (!image_.valid(x, y)) return 0;
-    return image_.pixel(x, y);  // QImage un-premultiplies
+    return image_.pixelColor(x, y).rgba();  // un-premultiplied
 }
 
 void Bitmap::Fill(uint32_t argb) {

@@ -98,6 +98,8 @@ class VirtualWindowPainter {
     // then copies the part of the buffer that `target` may paint (its clip) to it.
     void Paint(QPainter& target, QWidget& host, VirtualWindow& root, QRgb background);
     const QImage& buffer() const { return buffer_; }
+    // What waits to be repainted, in host coordinates.
+    const QRegion& pending() const { return invalid_; }
 
   private:
     QImage buffer_;
