@@ -116,6 +116,7 @@ bool TransportPanel::OnInit() {
     seekSlider_.SetGrayed(true);  // no track yet
     root_.RequestRedraw();
     PlacePlaybackButtons();
+    ApplyVisibility();
     SetTimer(kRefreshTimer, kRefreshPeriodMs);
     return true;
 }

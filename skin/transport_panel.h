@@ -69,6 +69,7 @@ class TransportPanel : public kit::Dialog {
     // The control with `id` (1000..1010), or null; for tests and the window's own use.
     kit::VirtualWindow* VirtualControl(int id) const;
     const kit::VirtualWindow& root() const { return root_; }
+    const kit::VirtualWindowPainter& painter() const { return painter_; }
     uint32_t IndicatorColor() const { return indicator_.Pixel(0, 0); }
     QRect IndicatorRect() const { return indicatorRect_; }
 
