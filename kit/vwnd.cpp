@@ -143,9 +143,13 @@ void VirtualWindowPainter::Paint(QPainter& target, QWidget& host, VirtualWindow&
         QPainter p(&buffer_);
         p.setRenderHint(QPainter::Antialiasing);
         p.setRenderHint(QPainter::SmoothPixmapTransform);
-        p.setClipRegion(invalid_);
-        for (const QRect& r : invalid_) p.fillRect(r, QColor::fromRgb(background));
-        root.PaintTree(p, root.GetPosition().topLeft(), invalid_.boundingRect());
+        // Rectangle by rectangle, so that a change at one end of the strip does not repaint
+        // everything up to the other.
+        for (const QRect& r : invalid_) {
+            p.setClipRect(r);
+            p.fillRect(r, QColor::fromRgb(background));
+            root.PaintTree(p, root.GetPosition().topLeft(), r);
+        }
         invalid_ = QRegion();
     }
     target.drawImage(QPoint(0, 0), buffer_);

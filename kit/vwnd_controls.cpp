@@ -12,11 +12,62 @@ namespace {
 constexpr double kEmPerCellHeight = 2048.0 / 2288.0;
 constexpr qreal kGrayedOpacity = 0.45;
 
+// Draws `image` into `rect`: its ends keep their proportions (scaled with the height) and
+// the span its markers mark stretches along the width.
+void DrawStretched(QPainter& painter, const QRect& rect, const QImage& image,
+                   const SkinExtents& e) {
+    const QRect& c = e.content;
+    if (c.height() <= 0 || c.width() <= 0) return;
+    double scale = double(rect.height()) / c.height();
+    double left = e.stretchLeft * scale;
+    double right = (c.width() - e.stretchRight) * scale;
+    if (left + right > rect.width()) {
+        double squeeze = rect.width() / (left + right);
+        left *= squeeze;
+        right *= squeeze;
+    }
+    QRectF r(rect);
+    auto part = [&](double x, double w, int sx, int sw) {
+        if (w <= 0 || sw <= 0) return;
+        painter.drawImage(QRectF(x, r.top(), w, r.height()), image,
+                          QRect(c.x() + sx, c.y(), sw, c.height()));
+    };
+    part(r.left(), left, 0, e.stretchLeft);
+    part(r.left() + left, r.width() - left - right, e.stretchLeft, e.stretchRight - e.stretchLeft);
+    part(r.right() + 1 - right, right, e.stretchRight, c.width() - e.stretchRight);
+}
+
 QImage ImageOf(const Bitmap* bitmap) {
     return bitmap ? bitmap->image() : QImage();
 }
 
+qreal RatioOf(const QPainter& painter) {
+    return painter.device() ? painter.device()->devicePixelRatioF() : 1.0;
+}
+
+QSize DevicePixels(QSize size, qreal ratio) {
+    return QSize(static_cast<int>(std::lround(size.width() * ratio)),
+                 static_cast<int>(std::lround(size.height() * ratio)));
+}
+
 }  // namespace
+
+const QImage& ScaledImage::Get(const QImage& image, const QRect& part, QSize size, qreal ratio) {
+    if (image.cacheKey() == key_ && part == part_ && size == size_ && ratio == ratio_)
+        return scaled_;
+    key_ = image.cacheKey();
+    part_ = part;
+    size_ = size;
+    ratio_ = ratio;
+    QSize pixels = DevicePixels(size, ratio);
+    if (pixels.isEmpty()) {
+        scaled_ = QImage();
+        return scaled_;
+    }
+    scaled_ = image.copy(part).scaled(pixels, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    scaled_.setDevicePixelRatio(ratio);
+    return scaled_;
+}
 
 QFont FontForCellHeight(const char* family, int cellHeight, int weight) {
     QFont font(QString::fromUtf8(family));
@@ -115,7 +166,8 @@ void IconButton::OnPaint(QPainter& painter, const QRect& rect) {
         QRect source(e.content.x() + frame * frameWidth, e.content.y(), frameWidth,
                      e.content.height());
         painter.setOpacity(painter.opacity() * alpha_);
-        painter.drawImage(QRectF(rect), image, source);
+        painter.drawImage(rect.topLeft(),
+                          frameImage_.Get(image, source, rect.size(), RatioOf(painter)));
         if (QImage overlay = ImageOf(skin_->overlay); !overlay.isNull())
             painter.drawImage(QRectF(rect), overlay);
     } else {
@@ -158,8 +210,11 @@ void Slider::SetSliderPosition(int position) {
 void Slider::StorePosition(int position) {
     position = std::clamp(position, minimum_, maximum_);
     if (position == position_) return;
+    // Only the thumb's old and new places change.
+    QRect before = ThumbRect();
     position_ = position;
-    RequestRedraw();
+    RequestRedraw(before);
+    RequestRedraw(ThumbRect());
 }
 
 void Slider::SetGrayed(bool grayed) {
@@ -231,7 +286,7 @@ bool Slider::OnMouseDblClick(QPoint) {
     return true;
 }
 
-void Slider::PaintBackground(QPainter& painter, const QRect& rect) const {
+void Slider::PaintBackground(QPainter& painter, const QRect& rect, qreal ratio) {
     QImage image = skin_ ? ImageOf(skin_->background[kHorizontal]) : QImage();
     if (image.isNull()) {
         // No image: a plain track across the middle.
@@ -241,37 +296,32 @@ void Slider::PaintBackground(QPainter& painter, const QRect& rect) const {
         painter.drawRoundedRect(track, 2, 2);
         return;
     }
-    // Ends keep their proportions (scaled with the height); the marked middle stretches.
-    const SkinExtents& e = skin_->backgroundExtents[kHorizontal];
-    const QRect& c = e.content;
-    if (c.height() <= 0 || c.width() <= 0) return;
-    double scale = double(rect.height()) / c.height();
-    double left = e.stretchLeft * scale;
-    double right = (c.width() - e.stretchRight) * scale;
-    if (left + right > rect.width()) {
-        double squeeze = rect.width() / (left + right);
-        left *= squeeze;
-        right *= squeeze;
+    QSize pixels = DevicePixels(rect.size(), ratio);
+    if (background_.size() != pixels || background_.devicePixelRatio() != ratio ||
+        backgroundSkin_ != skin_) {
+        background_ = QImage(pixels, QImage::Format_ARGB32_Premultiplied);
+        background_.setDevicePixelRatio(ratio);
+        background_.fill(Qt::transparent);
+        backgroundSkin_ = skin_;
+        QPainter p(&background_);
+        p.setRenderHint(QPainter::SmoothPixmapTransform);
+        DrawStretched(p, QRect(QPoint(0, 0), rect.size()), image,
+                      skin_->backgroundExtents[kHorizontal]);
     }
-    QRectF r(rect);
-    auto part = [&](double x, double w, int sx, int sw) {
-        if (w <= 0 || sw <= 0) return;
-        painter.drawImage(QRectF(x, r.top(), w, r.height()), image,
-                          QRect(c.x() + sx, c.y(), sw, c.height()));
-    };
-    part(r.left(), left, 0, e.stretchLeft);
-    part(r.left() + left, r.width() - left - right, e.stretchLeft, e.stretchRight - e.stretchLeft);
-    part(r.right() + 1 - right, right, e.stretchRight, c.width() - e.stretchRight);
+    painter.drawImage(rect.topLeft(), background_);
 }
 
 void Slider::OnPaint(QPainter& painter, const QRect& rect) {
     painter.save();
     if (grayed_) painter.setOpacity(kGrayedOpacity);
-    PaintBackground(painter, rect);
+    const qreal ratio = RatioOf(painter);
+    PaintBackground(painter, rect, ratio);
     QRect thumb = ThumbRect().translated(rect.topLeft());
     QImage image = skin_ ? ImageOf(skin_->thumb[kHorizontal]) : QImage();
     if (!image.isNull()) {
-        painter.drawImage(QRectF(thumb), image, skin_->thumbExtents[kHorizontal].content);
+        painter.drawImage(
+            thumb.topLeft(),
+            thumbImage_.Get(image, skin_->thumbExtents[kHorizontal].content, thumb.size(), ratio));
     } else {
         painter.setPen(Qt::NoPen);
         painter.setBrush(QColor(0xFF5F6368));

@@ -14,6 +14,21 @@
 
 namespace kit {
 
+// The last scaling of a part of an image to a size in device pixels, kept so that a control
+// whose look did not change is drawn by a plain copy instead of filtering its image again.
+class ScaledImage {
+  public:
+    // `part` of `image` scaled smoothly to `size` logical pixels at `ratio` device pixels each.
+    const QImage& Get(const QImage& image, const QRect& part, QSize size, qreal ratio);
+
+  private:
+    qint64 key_ = 0;
+    QRect part_;
+    QSize size_;
+    qreal ratio_ = 0;
+    QImage scaled_;
+};
+
 // A font given as the platform's cell height in pixels (ascent plus descent), as window
 // resources give it: "Arial", 26 is a font whose lines are 26 pixels high.
 QFont FontForCellHeight(const char* family, int cellHeight, int weight = 400);
@@ -81,6 +96,7 @@ class IconButton : public VirtualWindow {
     bool grayed_ = false;
     bool pressed_ = false;
     bool hovered_ = false;
+    ScaledImage frameImage_;
 };
 
 // A horizontal slider: a background stretched along it and a thumb at the position.
@@ -126,13 +142,17 @@ class Slider : public VirtualWindow {
     int ThumbWidth() const;
     int PositionAt(int x) const;  // x in the slider's coordinates
     void StorePosition(int position);
-    void PaintBackground(QPainter& painter, const QRect& rect) const;
+    void PaintBackground(QPainter& painter, const QRect& rect, qreal ratio);
 
     const SliderSkin* skin_ = nullptr;
     int minimum_ = 0, maximum_ = 100, centre_ = 0, position_ = 0;
     bool grayed_ = false;
     bool dragging_ = false;
     int grabOffset_ = 0;  // from the thumb's centre to the point that holds it
+    // The background as drawn for the last size (its ends kept, its middle stretched).
+    QImage background_;
+    const SliderSkin* backgroundSkin_ = nullptr;
+    ScaledImage thumbImage_;
 };
 
 }  // namespace kit
