@@ -34,7 +34,7 @@ void DrawStretched(QPainter& painter, const QRect& rect, const QImage& image,
     };
     part(r.left(), left, 0, e.stretchLeft);
     part(r.left() + left, r.width() - left - right, e.stretchLeft, e.stretchRight - e.stretchLeft);
-    part(r.right() + 1 - right, right, e.stretchRight, c.width() - e.stretchRight);
+    part(r.left() + r.width() - right, right, e.stretchRight, c.width() - e.stretchRight);
 }
 
 QImage ImageOf(const Bitmap* bitmap) {
