@@ -78,10 +78,10 @@ QFont FontForCellHeight(const char* family, int cellHeight, int weight) {
 
 // ---- StaticText -----------------------------------------------------------------------
 
-void StaticText::SetText(const std::string& text) {
+void StaticText::SetText(std::string_view text) {
     if (text == text_) return;
-    text_ = text;
-    shown_ = QString::fromStdString(text);
+    text_.assign(text);
+    shown_ = QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
     RequestRedraw();
 }
 

@@ -8,6 +8,7 @@
 #include <QColor>
 #include <QFont>
 #include <string>
+#include <string_view>
 
 #include "kit/vwnd.h"
 #include "kit/vwnd_skin.h"
@@ -37,7 +38,8 @@ class StaticText : public VirtualWindow {
   public:
     const char* GetType() const override { return "vwnd_statictext"; }
 
-    void SetText(const std::string& text);
+    // Repaints only when the text differs; an equal text costs a comparison, no allocation.
+    void SetText(std::string_view text);
     const std::string& GetText() const { return text_; }
     void SetFont(const QFont& font) { font_ = font; }
     void SetColor(QRgb argb) { color_ = argb; }

@@ -69,8 +69,8 @@ PlayerState CopyState(playback::Player& player) {
     return s;
 }
 
-std::string FormatTime(bool remaining, int minutes, int seconds) {
-    char text[kMaxTimeText + 1];
+// Formats into `text` (at most kMaxTimeText characters) and returns it.
+const char* FormatTime(char (&text)[kMaxTimeText + 1], bool remaining, int minutes, int seconds) {
     std::snprintf(text, sizeof(text), remaining ? "-%02d:%02d" : "%02d:%02d", minutes, seconds);
     return text;
 }
@@ -245,7 +245,8 @@ void TransportPanel::RefreshTick() {
     }
     seekSlider_.SetSliderPosition(percent);
     seekSlider_.SetGrayed(!s.loaded);
-    timeText_.SetText(FormatTime(!s.showElapsed, minutes, seconds));
+    char time[kMaxTimeText + 1];
+    timeText_.SetText(FormatTime(time, !s.showElapsed, minutes, seconds));
     volumeSlider_.SetSliderPosition(DbToSlider(s.decibels));
     pauseButton_.SetIcon(s.paused ? &skins_.pauseOn : &skins_.pause);
     playButton_.SetIcon(s.loaded ? &skins_.playOn : &skins_.play);
@@ -273,7 +274,8 @@ void TransportPanel::SeekPreview() {
         percent = TruncateToInt(target / length * 100.0);
     }
     if (!seekSlider_.IsDragging()) seekSlider_.SetSliderPosition(std::clamp(percent, 0, 100));
-    timeText_.SetText(FormatTime(false, minutes, seconds));
+    char time[kMaxTimeText + 1];
+    timeText_.SetText(FormatTime(time, false, minutes, seconds));
     SetStatus(seekSlider_.GetClampedPosition(), decibels);
 }
 
