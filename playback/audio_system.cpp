@@ -109,6 +109,7 @@ void AudioSystem::Stop() {
     delete output;
 
     audioThreadQuit_.store(true, std::memory_order_release);
+    player_.decoderWake().Notify();
     if (thread_.joinable()) thread_.join();
     threadExists_.store(false, std::memory_order_release);
 }
@@ -120,9 +121,15 @@ void AudioSystem::RunCycle() {
 void AudioSystem::ThreadMain() {
     // Decoding must keep ahead of the output even while the desktop is busy.
     kit::RaiseCurrentThreadPriority();
+    DecoderWake& wake = player_.decoderWake();
     while (!audioThreadQuit_.load(std::memory_order_acquire)) {
-        const int pauseMs = player_.RunAudioCycle();
-        std::this_thread::sleep_for(std::chrono::milliseconds(pauseMs));
+        const uint32_t token = wake.Arm();
+        const CycleNext next = player_.RunAudioCycle();
+        if (audioThreadQuit_.load(std::memory_order_acquire)) break;
+        if (next == CycleNext::kRunAgain)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        else
+            wake.Wait(token);
     }
 }
 
