@@ -5,7 +5,7 @@
 // shown window paints, so the difference is what its repaints cost.
 //
 // Usage: bench_transport_bench [seconds of audio per run, default 30]
-// Needs Xvfb. CPU time is the program's own (user + system, from /proc), counted from a
+// Needs Xvfb. CPU time is the program's own (all its threads, from /proc), counted from a
 // few seconds after the start, once playback runs, for the given number of seconds; the
 // Null output plays in real time, so wall seconds are audio seconds.
 #include <unistd.h>
@@ -19,7 +19,6 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 #include <string>
 
 #include "audio_fixtures.h"
@@ -32,20 +31,23 @@ using Clock = std::chrono::steady_clock;
 
 constexpr int kSettleMs = 3000;  // start-up and the first prebuffer, not counted
 
-// User plus system CPU seconds of process `pid`, or -1.
+// CPU seconds of process `pid` so far, or -1: the scheduler's nanosecond count of each of
+// its threads (/proc/PID/task/TID/schedstat), summed. The clock ticks of /proc/PID/stat
+// are 10 ms, too coarse for a difference of a few milliseconds per second.
 double ProcessCpuSeconds(qint64 pid) {
-    std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
-    std::string line;
-    if (!std::getline(in, line)) return -1;
-    // Fields after the command name (which may hold spaces) start after the last ')'.
-    std::istringstream fields(line.substr(line.rfind(')') + 2));
-    std::string field;
-    unsigned long long utime = 0, stime = 0;
-    for (int i = 3; i <= 15 && fields >> field; ++i) {
-        if (i == 14) utime = std::stoull(field);
-        if (i == 15) stime = std::stoull(field);
+    fs::path tasks = "/proc/" + std::to_string(pid) + "/task";
+    std::error_code error;
+    double total = 0;
+    bool any = false;
+    for (const fs::directory_entry& task : fs::directory_iterator(tasks, error)) {
+        std::ifstream in(task.path() / "schedstat");
+        unsigned long long onCpuNs = 0;
+        if (in >> onCpuNs) {
+            total += static_cast<double>(onCpuNs) * 1e-9;
+            any = true;
+        }
     }
-    return static_cast<double>(utime + stime) / static_cast<double>(sysconf(_SC_CLK_TCK));
+    return any ? total : -1;
 }
 
 // A display number nobody uses.
