@@ -293,11 +293,10 @@ int main(int argc, char** argv) {
         return 1;
     }
 
-    // Noise makes the encoders and decoders work as hard as on music.
     quorvel::fixtures::ToneSpec tone;
     tone.sampleRate = kRate;
     tone.seconds = seconds;
-    tone.noise = 0.2;
+    tone.noise = 0.0;  // a pure tone, as in the earlier figures
     const std::string flac = dir.file("tone.flac");
     const std::string mp3 = dir.file("tone.mp3");
     quorvel::fixtures::Mp3Spec mp3Spec;

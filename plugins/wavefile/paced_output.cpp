@@ -47,6 +47,7 @@ void PacedOutput::start(quorvel::RenderCallback callback, void* context) {
     if (!opened_ || !callback || running_) return;
     beginStream(static_cast<int>(sampleRate_.load()));
     quit_ = false;
+    paused_ = false;
     running_ = true;
     thread_ = std::thread(&PacedOutput::run, this, callback, context);
 }
@@ -63,6 +64,14 @@ void PacedOutput::stop() {
     endStream();
 }
 
+void PacedOutput::setPaused(bool paused) {
+    {
+        std::lock_guard lock(quitMutex_);
+        paused_ = paused;
+    }
+    quitWake_.notify_all();
+}
+
 void PacedOutput::run(quorvel::RenderCallback callback, void* context) {
     const double rate = sampleRate_.load();
     const int frames = std::max(1, static_cast<int>(std::lround(rate / kBlocksPerSecond)));
@@ -71,6 +80,12 @@ void PacedOutput::run(quorvel::RenderCallback callback, void* context) {
     std::vector<double> block(static_cast<size_t>(frames) * kChannels);
     auto due = Clock::now();
     while (!quit_) {
+        if (paused_) {
+            std::unique_lock lock(quitMutex_);
+            quitWake_.wait(lock, [this] { return quit_.load() || !paused_.load(); });
+            due = Clock::now();
+            continue;
+        }
         callback(context, block.data(), static_cast<int>(block.size()), kChannels);
         consume(block.data(), frames);
         due += period;
