@@ -173,6 +173,8 @@ class Player {
     quorvel::AudioOutput* Output() const;
     double OutputRate() const;
     void DestroySource();
+    // Sets the flag and tells the running output and the decoding thread.
+    void SetPaused(bool paused);
     void MoveByOne(int step);
     int BufferedMs();
     // The FIFO fill in bytes that holds prebufferMs of audio; 0 when it cannot be known.
