@@ -150,10 +150,15 @@ void TransportPanel::PlaceControls() {
     }
     repeatButton_.SetPosition(Edges(L + 99, kTop, L + 114, 18));
     shuffleButton_.SetPosition(Edges(L + 99, 23, L + 114, kBottom));
-    // Pause, play, repeat and shuffle get their images at the first refresh.
     previousButton_.SetIcon(&skins_.previous);
     nextButton_.SetIcon(&skins_.next);
     stopButton_.SetIcon(&skins_.stop);
+    // The first refresh picks the images for the Player's state; until then the toggles show
+    // their "off" images rather than plain labelled faces, which would flash at start.
+    pauseButton_.SetIcon(&skins_.pause);
+    playButton_.SetIcon(&skins_.play);
+    repeatButton_.SetIcon(&skins_.repeat);
+    shuffleButton_.SetIcon(&skins_.shuffle);
 
     seekSlider_.SetID(kSeekSliderId);
     seekSlider_.SetPosition(Edges(L + 117, kTop, L + 377, kBottom));

@@ -143,7 +143,8 @@ TEST_F(TransportPanelTest, StripBeforeTheFirstRefresh) {
     EXPECT_EQ(Seek().GetSliderPosition(), 0);
     EXPECT_EQ(Volume().GetSliderPosition(), 1000);
     EXPECT_EQ(Get<kit::IconButton>(skin::kPreviousButtonId).GetIcon(), &skins_.previous);
-    EXPECT_EQ(Get<kit::IconButton>(skin::kPauseButtonId).GetIcon(), nullptr);
+    EXPECT_EQ(Get<kit::IconButton>(skin::kPauseButtonId).GetIcon(), &skins_.pause);
+    EXPECT_EQ(Get<kit::IconButton>(skin::kRepeatButtonId).GetIcon(), &skins_.repeat);
     EXPECT_EQ(Get<kit::IconButton>(skin::kPauseButtonId).GetLabel(), "PAUSE");
     EXPECT_EQ(panel_->IndicatorColor(), skin::kIndicatorOff);
     // Painting order, and the kit's type names.
