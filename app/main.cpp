@@ -3,6 +3,7 @@
 
 #include <QApplication>
 #include <chrono>
+#include <clocale>
 #include <cstdlib>
 #include <memory>
 #include <thread>
@@ -73,6 +74,9 @@ int ReportUnreachableInstance(int argc, char** argv) {
 
 int RunInstance(int argc, char** argv, CommandList& commands) {
     QApplication app(argc, argv);
+    // Qt has set the C library's locale from the environment; numbers the program or a
+    // plugin writes with the C library keep their "." whatever the user's locale.
+    std::setlocale(LC_NUMERIC, "C");
     // A signal that ends the session ends the program as its Exit command does: state and
     // playlist saved, plugins unloaded, exit code 0. One that comes while the program is
     // still starting takes effect as soon as the main window is ready.
@@ -165,6 +169,7 @@ int main(int argc, char** argv) {
     for (int i = CountSleepTokens(tokens); i > 0; --i)
         std::this_thread::sleep_for(std::chrono::milliseconds(kSleepPerTokenMs));
     CommandList commands = BuildCommandList(tokens);
+    MakeFilesAbsolute(commands, kit::CurrentFolder());
 
     // A forwarding run initialises nothing else: no settings, no plugins, no windows. The
     // running instance holds the lock until it ends.

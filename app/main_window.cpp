@@ -1,14 +1,18 @@
 #include "app/main_window.h"
 
 #include <QApplication>
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 
 #include "app/command_list.h"
 #include "app/settings/settings_file.h"
+#include "kit/number_text.h"
 #include "playback/player_lock.h"
 #include "resources/program_resources.h"
 #include "resources/resource_ids.h"
+#include "skin/skin_images.h"
+#include "skin/transport_panel.h"
 
 namespace {
 
@@ -21,6 +25,9 @@ constexpr int kTitlePeriodMs = 90;
 constexpr int kMenuRefreshPeriodMs = 500;
 constexpr int kStatusPeriodMs = 90;
 constexpr int kStatusShownMs = 500;
+constexpr int kFramePressPeriodMs = 50;
+constexpr int32_t kMinFrameWidth = 200;
+constexpr int32_t kMinFrameHeight = 150;
 
 // What the menu check marks and the idle check need, copied under the PlayerLock.
 struct PlayerFlags {
@@ -66,7 +73,9 @@ bool MainDialog::OnInit() {
     // The file-task worker starts here once it exists.
     SetTitle(kProductName);
     setWindowIcon(res::ProgramIcon());
-    // The key bindings and the theme pack join here as those parts arrive.
+    // The key bindings join here as that part arrives.
+    // Without a readable theme the strip still works, with plain controls.
+    themePack_ = skin::LoadProgramTheme(env_.programFolder);
 
     player_ = std::make_unique<playback::Player>(env_.playerOptions);
     audio_ = std::make_unique<playback::AudioSystem>(*player_, *env_.settings, env_.audioOptions);
@@ -80,7 +89,7 @@ bool MainDialog::OnInit() {
     RestoreGeometry();
     {
         std::string text = env_.settings->ReadString(kSection, "volume_db", "0.0");
-        double decibels = std::atof(text.c_str());
+        double decibels = kit::ParseDouble(text);
         PlayerLockGuard lock(PlayerLock());
         player_->SetVolumeDecibels(decibels);
     }
@@ -96,7 +105,8 @@ bool MainDialog::OnInit() {
     if (state_.playlistView) {
         autosave_ = std::make_unique<SessionAutosave>(
             *env_.settings, [this] { return SessionEntries(); },
-            state_.playlistView->playlist().model(), state_.playlistView->AutosavePath(),
+            state_.playlistView->playlist().model(),
+            [view = state_.playlistView] { return view ? view->AutosaveTarget() : std::string(); },
             env_.autosave);
     }
     return true;
@@ -113,7 +123,8 @@ void MainDialog::AttachMenu() {
 void MainDialog::CreatePanels() {
     QRect client = rect();
     int top = state_.menu ? state_.menu->height() : 0;
-    auto* transport = new kit::Dialog;
+    auto* transport = new skin::TransportPanel(*player_, skin::ProgramSkins(),
+                                               [this](int id) { SendCommand(id); });
     if (transport->Create(res::kTransportDialog, this)) {
         transport->setGeometry(0, top, client.width(), transport->height());
         state_.transportPanel = transport;
@@ -141,9 +152,12 @@ void MainDialog::RestoreGeometry() {
     g.height = env_.settings->ReadInt(kSection, "main_wnd_h", 768);
     // Qt positions a window by its frame and sizes it by its client area; the saved values
     // are the same pair, so they come back as they were stored.
+    // A size that is no number reads as 0: such a window could not be seen or grabbed.
+    g.width = std::max(g.width, kMinFrameWidth);
+    g.height = std::max(g.height, kMinFrameHeight);
     SavedGeometry keep = g;
     move(keep.x, keep.y);
-    resize(keep.width > 0 ? keep.width : 1, keep.height > 0 ? keep.height : 1);
+    resize(keep.width, keep.height);
     g = keep;
 }
 
@@ -177,6 +191,7 @@ void MainDialog::OnDestroy() {
     // The audio system holds on to the Player, so it goes first.
     audio_.reset();
     player_.reset();
+    themePack_.reset();
 
     // The playlist panel stores its column layout and the autosaved playlist now; the
     // widget itself goes once control is back in the event loop, since this may run from
@@ -204,8 +219,6 @@ std::vector<kit::IniEntry> MainDialog::SessionEntries() const {
         elapsed = player_->showElapsed();
         volume = player_->volumeDecibels();
     }
-    char volumeText[64];
-    std::snprintf(volumeText, sizeof(volumeText), "%0.2f", volume);
     const SavedGeometry& g = state_.savedGeometry;
     auto entry = [](const char* key, std::string value) {
         return kit::IniEntry{kSection, key, std::move(value)};
@@ -220,7 +233,7 @@ std::vector<kit::IniEntry> MainDialog::SessionEntries() const {
         entry("main_wnd_w", std::to_string(g.width)),
         entry("main_wnd_h", std::to_string(g.height)),
         entry("main_wnd_maximized", isMaximized() ? "1" : "0"),
-        entry("volume_db", volumeText),
+        entry("volume_db", kit::FormatFixed(volume, 2)),
     };
     if (state_.playlistView) {
         std::vector<kit::IniEntry> layout = state_.playlistView->LayoutEntries();
@@ -277,7 +290,13 @@ bool MainDialog::HandleRemoteCommand(uint32_t code, const std::string& payload) 
             SendCommand(res::kCmdExit);
             return true;
         case CmdShow:
-            show();
+            // A start asking for the window brings it to the user, not just onto the screen.
+            if (isMinimized())
+                showNormal();
+            else
+                show();
+            raise();
+            activateWindow();
             return true;
         case CmdHide:
             hide();
@@ -342,6 +361,9 @@ void MainDialog::OnTimer(int id) {
         case kMenuRefreshTimer:
             OnMenuRefreshTick();
             return;
+        case kFramePressTimer:
+            OnFramePressTick();
+            return;
         default:
             return;
     }
@@ -404,6 +426,7 @@ void MainDialog::OnActivateApp(bool active) {
 
 void MainDialog::OnSize(kit::SizeKind kind) {
     if (kind == kit::SizeKind::Minimized) return;
+    // A resize has begun: the list repaints again at the next tick.
     state_.framePress = false;
     state_.sizer.Layout();
     if (kind == kit::SizeKind::Maximized || !isVisible()) return;
@@ -414,9 +437,34 @@ void MainDialog::OnSize(kit::SizeKind kind) {
 void MainDialog::OnMove(QPoint clientTopLeft) {
     // A window partly on a monitor left of or above the primary one keeps its last
     // position on record.
+    if (isVisible()) OnFramePress();
     if (clientTopLeft.x() < 0 || clientTopLeft.y() < 0) return;
     if (!isVisible() || isMaximized() || isMinimized()) return;
     QRect frame = frameGeometry();
     state_.savedGeometry.x = frame.x();
     state_.savedGeometry.y = frame.y();
+}
+
+// ---- frame press --------------------------------------------------------------------
+// The window manager moves and sizes the frame; the program sees no press on it, only the
+// moves it causes. The first move of a drag pauses the list's repainting, which comes back
+// once the moves stop arriving or a resize begins, so dragging the window never waits for
+// a long list to repaint.
+
+void MainDialog::OnFramePress() {
+    state_.framePressMoved = true;
+    if (state_.framePress) return;
+    state_.framePress = true;
+    if (state_.playlistView) state_.playlistView->SetListRedraw(false);
+    SetTimer(kFramePressTimer, kFramePressPeriodMs);
+}
+
+void MainDialog::OnFramePressTick() {
+    // Moves since the last tick mean the frame is still held.
+    bool held = state_.framePressMoved || kit::AnyMouseCapture();
+    state_.framePressMoved = false;
+    if (state_.framePress && held) return;
+    state_.framePress = false;
+    KillTimer(kFramePressTimer);
+    if (state_.playlistView) state_.playlistView->SetListRedraw(true);
 }

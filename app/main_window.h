@@ -21,6 +21,7 @@
 #include "playback/audio_system.h"
 #include "playback/player.h"
 #include "playlist/playlist_view.h"
+#include "skin/theme_pack.h"
 
 class SettingsFile;
 
@@ -46,7 +47,8 @@ struct MainWindow {
     MainDialog* handle = nullptr;
     QPointer<kit::MenuBar> menu;  // menu 155
     kit::WindowSizer sizer;
-    bool framePress = false;
+    bool framePress = false;       // the frame is being dragged; the list does not repaint
+    bool framePressMoved = false;  // the frame moved since the last frame-press tick
     SavedGeometry savedGeometry;
     QPointer<playlist::PlaylistView> playlistView;
     QPointer<kit::Dialog> transportPanel;
@@ -76,6 +78,7 @@ inline constexpr int kMenuRefreshTimer = 810;       // 500 ms: menu check marks,
 inline constexpr int kTitleTimer = 820;             // 90 ms: title refresh
 inline constexpr int kStatusTimer = 830;            // 90 ms: TransientStatus
 inline constexpr int kTransportRefreshTimer = 700;  // the transport panel's 90 ms refresh
+inline constexpr int kFramePressTimer = 800;        // 50 ms while the frame is dragged
 
 class MainDialog : public kit::Dialog {
     Q_OBJECT
@@ -126,6 +129,8 @@ class MainDialog : public kit::Dialog {
     void SetTitle(const std::string& title);
     void OnTransientStatusTick();
     void OnMenuRefreshTick();
+    void OnFramePress();
+    void OnFramePressTick();
     void SetTimeDisplayChecks(bool elapsed);
     bool AudioRunning() const;
     bool TrackLoaded() const;
@@ -134,6 +139,7 @@ class MainDialog : public kit::Dialog {
     MainWindowEnv env_;
     std::unique_ptr<playback::Player> player_;
     std::unique_ptr<playback::AudioSystem> audio_;
+    std::unique_ptr<skin::ThemePack> themePack_;  // read once; the strip's images come from it
     std::unique_ptr<SessionAutosave> autosave_;
     // What each command id does. Menu items, key actions and forwarded commands all come
     // through OnCommand and are looked up here; ids without an entry are ignored.

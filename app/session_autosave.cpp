@@ -18,7 +18,7 @@ bool SameAll(const std::vector<kit::IniEntry>& a, const std::vector<kit::IniEntr
 }  // namespace
 
 SessionAutosave::SessionAutosave(SettingsFile& settings, EntriesSource entries,
-                                 const playlist::PlaylistModel& model, std::string playlistPath,
+                                 const playlist::PlaylistModel& model, PathSource playlistPath,
                                  Options options, QObject* parent)
     : QObject(parent),
       settings_(settings),
@@ -75,6 +75,7 @@ void SessionAutosave::SaveNow() {
 
     if (playlistChanged_) {
         playlistChanged_ = false;
-        writer_.Write(playlistPath_, model_.rows().Copy());
+        std::string path = playlistPath_();
+        if (!path.empty()) writer_.Write(std::move(path), model_.rows().Copy());
     }
 }

@@ -37,10 +37,13 @@ class SessionAutosave : public QObject {
         int checkPeriodMs = 500;         // how often the settings' values are compared
     };
 
+    // Where the playlist may be written now; empty when it may not be written at all.
+    using PathSource = std::function<std::string()>;
+
     // The values `entries` returns now count as saved. `settings` and `model` must outlive
     // this object.
     SessionAutosave(SettingsFile& settings, EntriesSource entries,
-                    const playlist::PlaylistModel& model, std::string playlistPath, Options options,
+                    const playlist::PlaylistModel& model, PathSource playlistPath, Options options,
                     QObject* parent = nullptr);
     // Waits until a playlist write in progress has landed.
     ~SessionAutosave() override;
@@ -57,7 +60,7 @@ class SessionAutosave : public QObject {
     SettingsFile& settings_;
     EntriesSource entries_;
     const playlist::PlaylistModel& model_;
-    std::string playlistPath_;
+    PathSource playlistPath_;
     Options options_;
     std::vector<kit::IniEntry> saved_;     // the values last written (or found at start)
     std::vector<kit::IniEntry> lastSeen_;  // the values at the last check

@@ -176,7 +176,7 @@ int main(int argc, char** argv) {
                 entries.push_back({"quorvel", "volume_db", std::to_string(volume)});
                 return entries;
             },
-            view->playlist().model(), folder + "autosaved.qpl", {});
+            view->playlist().model(), [&folder] { return folder + "autosaved.qpl"; }, {});
         for (int round = 0; round < 3; ++round) {
             view->playlist().SelectNone();
             view->playlist().SelectRows(20, 20, 20);

@@ -11,14 +11,18 @@
 
 namespace kit {
 
-// Decimal with an optional sign; `def` when the key is missing or does not start with a
-// number (trailing text after the digits is ignored).
+// Values: one pair of matching quotes (" or ') around a whole value is removed on reading.
+// A missing or unreadable file reads as an empty one.
+
+// Decimal with an optional sign; `def` when the key is missing, 0 when its value does not
+// start with a number (trailing text after the digits is ignored).
 int IniReadInt(const std::string& path, const std::string& section, const std::string& key,
                int def);
 std::string IniReadString(const std::string& path, const std::string& section,
                           const std::string& key, const std::string& def);
-// False when the file could not be replaced; the old file is then left as it was. A value
-// that is already stored leaves the file untouched.
+// False when the file could not be replaced; the old file is then left as it was. A file
+// that exists but cannot be read whole, or that has no write permission, is never replaced.
+// A value that is already stored leaves the file untouched.
 bool IniWriteString(const std::string& path, const std::string& section, const std::string& key,
                     const std::string& value);
 
@@ -30,7 +34,7 @@ struct IniEntry {
 // Writes every entry with one replacement of the file, so a reader (or the file after a
 // crash) sees all of them or none; later entries win over earlier ones for the same key.
 // False, with the file left as it was, when any entry cannot be stored (a line break, a key
-// with "=") or the file could not be replaced.
+// with "=") or the file could not be written as IniWriteString says.
 bool IniWriteStrings(const std::string& path, const std::vector<IniEntry>& entries);
 
 }  // namespace kit

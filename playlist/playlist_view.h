@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "kit/ini.h"
+#include "playlist/autosave.h"
 #include "playlist/playlist.h"
 
 class QMenu;
@@ -38,7 +39,12 @@ class PlaylistView : public QWidget {
 
     Playlist& playlist() { return playlist_; }
     PlaylistTable& table() { return *table_; }
-    std::string AutosavePath() const { return settingsFolder_ + "quorvel.qpl"; }
+    std::string AutosavePath() const { return autosave_.path(); }
+    // The path the autosaved playlist may be written to now, after an unread file there has
+    // been moved aside; empty when it could not be (nothing may be written then).
+    std::string AutosaveTarget() { return autosave_.MoveAsideIfUnread() ? autosave_.path() : ""; }
+    // Pauses (false) or resumes (true) repainting of the list, as while the frame is dragged.
+    void SetListRedraw(bool on);
 
     // Forwarded commands and file tasks (any thread).
     void AddFile(const std::string& path) { playlist_.AddFile(path); }
@@ -97,6 +103,7 @@ class PlaylistView : public QWidget {
     SettingsFile& settings_;
     std::string settingsFolder_;
     Playlist playlist_;
+    Autosave autosave_;
     PlaylistTable* table_;
     QMenu* headerMenu_;
     QMenu* sortMenu_;
