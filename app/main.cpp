@@ -30,15 +30,25 @@ constexpr char kChannelName[] = "quorvel_superhost";
 constexpr auto kReachInstanceTimeout = std::chrono::seconds(30);
 constexpr auto kReachInstanceRetry = std::chrono::milliseconds(20);
 
-// Delivers the commands to a running instance. False when there is none.
+// Delivers the commands to a running instance. False when none took the first of them:
+// there is none, or it is ending and refused the message (a later start then runs instead,
+// and these commands go to it whole).
 bool ForwardToRunningInstance(CommandList& commands) {
     kit::InstanceSender sender;
     if (!sender.Connect(kChannelName)) return false;
     // The running instance comes to the front when it sees the connection.
-    DeliverCommandList(commands, [&](uint32_t code, const std::string& payload) {
-        return sender.Send(code, payload.data(), static_cast<uint32_t>(payload.size()));
+    CommandList attempt = commands;
+    int answered = 0;
+    bool firstRefused = false;
+    DeliverCommandList(attempt, [&](uint32_t code, const std::string& payload) {
+        bool ok = sender.Send(code, payload.data(), static_cast<uint32_t>(payload.size()));
+        if (ok)
+            ++answered;
+        else
+            firstRefused = answered == 0;
+        return ok;
     });
-    return true;
+    return !firstRefused;
 }
 
 enum class StartRole { Forwarded, RunningInstance, InstanceUnreachable };
@@ -107,8 +117,10 @@ int RunInstance(int argc, char** argv, CommandList& commands) {
     // audio device that cannot be opened) does not let it become a second instance.
     auto receiver = std::make_unique<kit::InstanceReceiver>(
         [&state](uint32_t code, const std::string& payload) {
-            // After the window is gone a message has no effect.
-            return state && state->handle ? state->handle->SendCopyData(code, payload) : true;
+            // Once the window is gone the message is refused, not acknowledged: a start
+            // whose first message this is then waits for the next instance and delivers
+            // everything there; later messages of a start already answered are dropped.
+            return state && state->handle ? state->handle->SendCopyData(code, payload) : false;
         },
         [&state] {
             if (state && state->handle) {

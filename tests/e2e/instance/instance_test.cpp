@@ -114,5 +114,27 @@ TEST_F(InstanceEndToEnd, ChangesSurviveAKillAFewSecondsLater) {
     EXPECT_EQ(SavedPaths(autosave()), std::vector<std::string>{file});
 }
 
+TEST_F(InstanceEndToEnd, AStartMeetingAnInstanceOnItsWayOutDeliversToTheNextOne) {
+    // "--exit" and, right behind it, a start with a file: whether the file's start meets the
+    // ending instance or none, the file ends up in the next instance's playlist.
+    std::vector<std::string> files = TrackFiles("late", 4);
+    for (const std::string& file : files) {
+        QProcess* instance = Start({});
+        ASSERT_TRUE(WaitUntilListening(instance));
+        QProcess* exit = Start({"--exit"});
+        QProcess* late = Start({"--add", QString::fromStdString(file)});
+        EXPECT_EQ(Finish(exit), 0);
+        EXPECT_EQ(Finish(instance), 0);
+        // The late start either forwarded its file (and ended) or runs as the next
+        // instance with it.
+        if (late->state() != QProcess::NotRunning && !late->waitForFinished(2000))
+            ExitInstance(late);
+        else
+            EXPECT_EQ(late->exitCode(), 0);
+        std::vector<std::string> saved = SavedPaths(autosave());
+        EXPECT_NE(std::find(saved.begin(), saved.end(), file), saved.end()) << file;
+    }
+}
+
 }  // namespace
 }  // namespace instance_test
