@@ -285,8 +285,9 @@ bool Storable(const IniEntry& e) {
 
 void Apply(IniText& ini, const IniEntry& e, const std::string& eol) {
     // A value that is itself wrapped in matching quotes gets one more pair, since a read
-    // removes one: what is written is what is read back.
-    const std::string& value = e.value;
+    // removes one: what is written is what is read back. A read also drops the spaces
+    // around a value, so they are dropped first; kept, they would hide its quotes.
+    const std::string value = Trim(e.value);
     std::string stored = value;
     if (value.size() >= 2 && (value.front() == '"' || value.front() == '\'') &&
         value.back() == value.front())

@@ -128,6 +128,9 @@ TEST_F(IniTest, ReadStripsOnePairOfMatchingQuotesAndWriteRoundTripsQuotedValues)
         ASSERT_TRUE(kit::IniWriteString(path_, "s", "w", value));
         EXPECT_EQ(kit::IniReadString(path_, "s", "w", ""), value);
     }
+    // Spaces around a value are not kept, and do not hide its quotes (found by fuzzing).
+    ASSERT_TRUE(kit::IniWriteString(path_, "s", "w", " \"\"\"\" "));
+    EXPECT_EQ(kit::IniReadString(path_, "s", "w", ""), "\"\"\"\"");
 }
 
 TEST_F(IniTest, WriteFailsAndKeepsFileThatCannotBeReadOrWritten) {
