@@ -115,7 +115,13 @@ void AudioSystem::RunCycle() {
 
 void AudioSystem::ThreadMain() {
     while (!audioThreadQuit_.load(std::memory_order_acquire)) {
-        const int pauseMs = player_.RunAudioCycle();
+        int pauseMs = kMaxCyclePauseMs;
+        // No exception ends the decoding thread (a plugin's factory that throws while the
+        // next track opens, say): the cycle is lost, and the next one starts afresh.
+        try {
+            pauseMs = player_.RunAudioCycle();
+        } catch (...) {
+        }
         std::this_thread::sleep_for(std::chrono::milliseconds(pauseMs));
     }
 }
