@@ -106,16 +106,23 @@ void ReadCommonProperties(const TagLib::AudioProperties* p, TagValues& v) {
     v.length = p->lengthInMilliseconds() / 1000.0;
 }
 
+// Which header a file's length comes from.
+enum class LengthSource {
+    kStreamHeader,  // FLAC's STREAMINFO: what the decoder plays by
+    kEstimate,      // MP3: a Xing count or the first frames; the decoder counts for itself
+};
+
 // False for properties no real file has (a rate of 1 Hz, 200 channels, a year-long
 // track): such a file is refused like one that cannot be read, as the decoders refuse it.
-// Zero means TagLib could not tell, which a damaged but playable file may give. A bit rate
-// beyond any real stream's is only a miscalculation from a damaged header: it reads as
-// unknown.
-bool Plausible(TagValues& v) {
+// Zero means TagLib could not tell, which a damaged but playable file may give. An
+// estimated length or a bit rate beyond any real stream's is only a miscalculation from a
+// damaged header: it reads as unknown.
+bool Plausible(TagValues& v, LengthSource lengthSource) {
     if (v.sampleRate != 0 && !media_limits::PlausibleSampleRate(v.sampleRate)) return false;
     if (v.channels != 0 && !media_limits::PlausibleChannels(v.channels)) return false;
     if (!std::isfinite(v.length) || v.length < 0 || v.length > media_limits::kMaxTrackSeconds) {
-        return false;
+        if (lengthSource == LengthSource::kStreamHeader) return false;
+        v.length = 0.0;
     }
     if (v.bitrate < 0 || v.bitrate > media_limits::kMaxBitrate) v.bitrate = 0;
     return true;
@@ -154,9 +161,11 @@ quorvel::TagReader* CreateTagReader(const char* path) noexcept try {
     FileStream stream(file, path);
     TagValues values;
     bool ok = false;
+    LengthSource lengthSource = LengthSource::kEstimate;
     switch (SniffAudioFormat(file)) {
         case AudioFormat::kFlac:
             ok = ReadFlac(stream, values);
+            lengthSource = LengthSource::kStreamHeader;
             break;
         case AudioFormat::kMp3:
             ok = ReadMp3(stream, values);
@@ -164,7 +173,7 @@ quorvel::TagReader* CreateTagReader(const char* path) noexcept try {
         case AudioFormat::kUnknown:
             break;
     }
-    if (!ok || !Plausible(values)) return nullptr;
+    if (!ok || !Plausible(values, lengthSource)) return nullptr;
     return new FileTagReader(path, std::move(values), static_cast<int64_t>(file.size()));
 } catch (...) {
     return nullptr;  // out of memory, or TagLib's own failure: no exception leaves the plugin
