@@ -125,12 +125,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                     if (!std::isfinite(buffer[static_cast<std::size_t>(i)]))
                         Fail("a read delivered a value that is not finite");
                 // What the read needed at the file's rate, plus one decoded block and the
-                // filter's start-up.
+                // filter's start-up (which grows with the ratio when it reduces the rate: at
+                // 768 kHz to 4 kHz soxr takes about 240,000 frames before its first output).
                 const double ratio = fileRate > 0 && outputRate > 0 ? fileRate / outputRate : 1;
                 const double needed = std::max(count, 0) / 2.0 * std::min(ratio, 1e6);
-                const double allowed = needed + 2.0 * static_cast<double>(blockFrames) + 65536;
-                if (static_cast<double>(decoder.decodedFrames - before) > allowed)
+                const double startUp = 65536 + std::min(std::max(ratio, 1.0), 1e6) * 4096;
+                const double allowed = needed + 2.0 * static_cast<double>(blockFrames) + startUp;
+                if (static_cast<double>(decoder.decodedFrames - before) > allowed) {
+                    std::fprintf(stderr, "file %g Hz, output %g Hz, %d values, %zu frames\n",
+                                 fileRate, outputRate, count, decoder.decodedFrames - before);
                     Fail("a read decoded far more than it needed");
+                }
                 break;
             }
             case 3:
