@@ -1,6 +1,7 @@
 // The decoders' common source (stereo at the output rate, resampled with soxr) over a made-up
-// decoder: any file rate, output rate, filter length, length, frames per decoded block and
-// sequence of reads, seeks and rate changes. Every read must deliver at most what it asked
+// decoder: any file rate, output rate, filter length, length, frames per decoded block (the
+// input's fixed start, resampler_input.h) and sequence of reads, seeks and rate changes
+// (the rest). Every read must deliver at most what it asked
 // for, take from the decoder about what the rates say it needs (bounded work), never
 // allocate out of proportion (run with -malloc_limit_mb), and deliver finite values.
 #include <fuzzer/FuzzedDataProvider.h>
@@ -8,11 +9,13 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <vector>
 
 #include "frame_decoder.h"
 #include "host_services.h"
+#include "resampler_input.h"
 #include "stereo_source.h"
 
 namespace {
@@ -90,16 +93,18 @@ double PickRate(FuzzedDataProvider& in) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    FuzzedDataProvider in(data, size);
-    const double fileRate = PickRate(in);
-    outputRate = PickRate(in);
-    sincPoints = in.ConsumeIntegralInRange<int>(-1, 1024);
-    const int64_t total = in.ConsumeIntegralInRange<int64_t>(0, int64_t{1} << 40);
+    fuzz::ResamplerInput h{};
+    if (size < sizeof h) return 0;
+    std::memcpy(&h, data, sizeof h);
+    FuzzedDataProvider in(data + sizeof h, size - sizeof h);
+    const double fileRate = h.fileRate;
+    outputRate = h.outputRate;
+    sincPoints = h.sincPoints;
+    const auto total = static_cast<int64_t>(h.totalFrames & ((uint64_t{1} << 40) - 1));
     // Bounded, so that one input never takes long: what the file really holds.
-    const int64_t available =
-        std::min<int64_t>(total, in.ConsumeIntegralInRange<int64_t>(0, 1 << 20));
-    const auto blockFrames = in.ConsumeIntegralInRange<std::size_t>(1, 65535);
-    const bool stalls = in.ConsumeBool();
+    const int64_t available = std::min<int64_t>(total, h.available & ((1u << 20) - 1));
+    const std::size_t blockFrames = std::max<uint16_t>(h.blockFrames, uint16_t{1});
+    const bool stalls = (h.flags & 1) != 0;
 
     decoders::HostServices host;
     host.hardwareSampleRate = &HardwareSampleRate;

@@ -22,7 +22,7 @@
 namespace decoder_tests {
 namespace {
 
-using quorvel::fixtures::TempDir;
+using namespace quorvel::fixtures;
 using quorvel::test_support::ReturnsWithin;
 
 constexpr std::size_t kMiB = 1024 * 1024;
