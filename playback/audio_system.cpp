@@ -4,6 +4,7 @@
 #include <system_error>
 
 #include "app/settings/settings_file.h"
+#include "kit/thread_priority.h"
 #include "kit/ui_services.h"
 #include "playback/player.h"
 #include "playback/player_lock.h"
@@ -50,6 +51,8 @@ bool AudioSystem::IsRunning() const {
 }
 
 void AudioSystem::Start(QWidget* mainWindow) {
+    // A start that found no thread left its output behind: release the device first.
+    Stop();
     std::string name =
         settings_.ReadString(kPreferencesSection, kAudioSystemNameKey, kDefaultAudioSystemName);
     if (name.size() > kMaxSystemNameLength) name.resize(kMaxSystemNameLength);
@@ -64,6 +67,7 @@ void AudioSystem::Start(QWidget* mainWindow) {
 
     audioThreadQuit_.store(false, std::memory_order_release);
     bool threadStarted = true;
+    if (threadMode_ == AudioThreadMode::kUnavailable) threadStarted = false;
     if (threadMode_ == AudioThreadMode::kOwnThread) {
         try {
             thread_ = std::thread(&AudioSystem::ThreadMain, this);
@@ -105,6 +109,7 @@ void AudioSystem::Stop() {
     delete output;
 
     audioThreadQuit_.store(true, std::memory_order_release);
+    player_.decoderWake().Notify();
     if (thread_.joinable()) thread_.join();
     threadExists_.store(false, std::memory_order_release);
 }
@@ -114,15 +119,27 @@ void AudioSystem::RunCycle() {
 }
 
 void AudioSystem::ThreadMain() {
+    // Decoding must keep ahead of the output even while the desktop is busy.
+    kit::RaiseCurrentThreadPriority();
+    DecoderWake& wake = player_.decoderWake();
     while (!audioThreadQuit_.load(std::memory_order_acquire)) {
-        int pauseMs = kMaxCyclePauseMs;
+        const uint32_t token = wake.Arm();
         // No exception ends the decoding thread (a plugin's factory that throws while the
-        // next track opens, say): the cycle is lost, and the next one starts afresh.
+        // next track opens, say): the cycle is lost, and the next one starts a moment later.
+        bool failed = false;
+        CycleNext next = CycleNext::kRunAgain;
         try {
-            pauseMs = player_.RunAudioCycle();
+            next = player_.RunAudioCycle();
         } catch (...) {
+            failed = true;
         }
-        std::this_thread::sleep_for(std::chrono::milliseconds(pauseMs));
+        if (audioThreadQuit_.load(std::memory_order_acquire)) break;
+        if (failed)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        else if (next == CycleNext::kRunAgain)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        else
+            wake.Wait(token);
     }
 }
 

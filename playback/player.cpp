@@ -110,6 +110,7 @@ void Player::PlayTrack(int index, bool manual) {
     lengthSeconds_ = source->length();
     endOfStream_.store(false, std::memory_order_release);
     source_.store(source, std::memory_order_release);
+    decoderWake_.Notify();
 }
 
 void Player::StopPlayback() {
@@ -200,6 +201,7 @@ void Player::AdvanceAfterTrackEnd() {
 void Player::TogglePause() {
     if (!AudioSystemRunning() || !isLoaded()) return;
     paused_.store(!paused(), std::memory_order_release);
+    decoderWake_.Notify();
 }
 
 void Player::SeekTo(double seconds) {
@@ -207,10 +209,13 @@ void Player::SeekTo(double seconds) {
     if (!source) return;
     sampleFifo_.ClearFifo();
     source->seek(seconds);
+    decoderWake_.Notify();
 }
 
 void Player::SetVolumeDecibels(double x) {
     if (muted_) return;
+    // "inf" or "nan" from a settings file must not leave a volume no step can change.
+    if (!std::isfinite(x)) x = 0.0;
     if (kMinVolumeDecibels - x > kEpsilon * std::max(-kMinVolumeDecibels, std::fabs(x))) {
         x = kMinVolumeDecibels;
     } else if (x - kMaxVolumeDecibels > kEpsilon * std::fabs(x)) {

@@ -13,13 +13,20 @@ using Clock = std::chrono::steady_clock;
 // When the thread was held up this long (a stalled disk, a suspended process) it resumes
 // from now instead of rendering the missed blocks in a burst.
 constexpr auto kMaxLag = std::chrono::milliseconds(200);
+// Blocks per second of audio. Each block costs the process a wake-up; 20 a second keep the
+// output's share of the CPU small while the play position still moves smoothly.
+constexpr double kBlocksPerSecond = 20.0;
 
 }  // namespace
 
 // The derived output has already stopped (its hooks are gone by now); this only guards
 // against a thread left behind.
 PacedOutput::~PacedOutput() {
-    quit_ = true;
+    {
+        std::lock_guard lock(quitMutex_);
+        quit_ = true;
+    }
+    quitWake_.notify_all();
     if (thread_.joinable()) thread_.join();
 }
 
@@ -46,7 +53,11 @@ void PacedOutput::start(quorvel::RenderCallback callback, void* context) {
 
 void PacedOutput::stop() {
     if (!thread_.joinable()) return;
-    quit_ = true;
+    {
+        std::lock_guard lock(quitMutex_);
+        quit_ = true;
+    }
+    quitWake_.notify_all();
     thread_.join();
     running_ = false;
     endStream();
@@ -54,7 +65,7 @@ void PacedOutput::stop() {
 
 void PacedOutput::run(quorvel::RenderCallback callback, void* context) {
     const double rate = sampleRate_.load();
-    const int frames = std::max(1, static_cast<int>(std::lround(rate / 100.0)));
+    const int frames = std::max(1, static_cast<int>(std::lround(rate / kBlocksPerSecond)));
     const auto period = std::chrono::duration_cast<Clock::duration>(
         std::chrono::duration<double>(frames / (rate * speed_)));
     std::vector<double> block(static_cast<size_t>(frames) * kChannels);
@@ -65,7 +76,8 @@ void PacedOutput::run(quorvel::RenderCallback callback, void* context) {
         due += period;
         const auto now = Clock::now();
         if (now - due > kMaxLag) due = now;
-        std::this_thread::sleep_until(due);
+        std::unique_lock lock(quitMutex_);
+        quitWake_.wait_until(lock, due, [this] { return quit_.load(); });
     }
 }
 

@@ -1,11 +1,14 @@
 // An audio output without a device: its own thread asks the render callback for blocks of
-// about 10 ms of stereo audio, paced by the real clock (sped up by the section's "speed"),
-// and hands each block to consume(). The "WaveFile" and "Null" outputs build on it.
+// 50 ms of stereo audio, paced by the real clock (sped up by the section's "speed"), and
+// hands each block to consume(). Between blocks the thread sleeps until the next one is
+// due, or until stop() wakes it. The "WaveFile" and "Null" outputs build on it.
 #pragma once
 
 #include <quorvel_plugin.h>
 
 #include <atomic>
+#include <condition_variable>
+#include <mutex>
 #include <thread>
 
 #include "output_settings.h"
@@ -45,6 +48,8 @@ class PacedOutput : public quorvel::AudioOutput {
     std::atomic<double> sampleRate_{0.0};
     std::atomic<bool> running_{false};
     std::atomic<bool> quit_{false};
+    std::mutex quitMutex_;  // with quitWake_: wakes the sleeping thread for stop()
+    std::condition_variable quitWake_;
     std::thread thread_;
 };
 

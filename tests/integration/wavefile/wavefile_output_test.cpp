@@ -107,9 +107,9 @@ TEST_F(OutputTest, WaveFileWritesRenderedToneAsFloatWavWithRateChannelsAndExactS
     Play(*out, tone, 24000);
     out->close();
 
-    // Blocks of 10 ms of stereo.
+    // Blocks of 50 ms of stereo.
     EXPECT_EQ(tone.lastChannels, 2);
-    EXPECT_EQ(tone.lastCount, 480 * 2);
+    EXPECT_EQ(tone.lastCount, 2400 * 2);
 
     const WavContent c = ReadWav(wav);
     ASSERT_TRUE(c.valid) << c.error;
@@ -252,7 +252,7 @@ TEST_F(OutputTest, NullOutputRendersAtItsConfiguredRateAndWritesNothing) {
     tone.rate = 22050;
     Play(*out, tone, 2205);
     out->close();
-    EXPECT_EQ(tone.lastCount, 2 * 221);
+    EXPECT_EQ(tone.lastCount, 2 * 1103);  // blocks of 50 ms
     EXPECT_FALSE(std::filesystem::exists(dir_.file("quorvel-output.wav")));
 }
 

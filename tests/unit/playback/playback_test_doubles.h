@@ -136,14 +136,15 @@ class Engine {
   public:
     // Track i of the playlist is "/music/<i>.flac" with level (i + 1) / 100; `frames` per
     // track. Paths listed in `unopenable` make every plugin refuse them.
-    explicit Engine(int rows = 0, int64_t frames = 3000)
+    explicit Engine(int rows = 0, int64_t frames = 3000,
+                    playback::AudioThreadMode threadMode = playback::AudioThreadMode::kManual)
         : player_(playback::PlayerOptions{[this](const char* path) { return Open(path); }}),
           system_(player_, settings_.file(),
                   playback::AudioSystemOptions{[this](const char*) -> quorvel::AudioOutput* {
                                                    return missingSystem ? nullptr
                                                                         : new PumpedOutput(output);
                                                },
-                                               playback::AudioThreadMode::kManual}),
+                                               threadMode}),
           frames_(frames) {
         playback::PlayerLockGuard lock(playback::PlayerLock());
         for (int i = 0; i < rows; ++i) player_.pathList().push_back(Path(i));
