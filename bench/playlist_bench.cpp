@@ -317,6 +317,9 @@ int main(int argc, char** argv) {
          [&] { playlist::SortByColumn(list, playlist::ColumnByCommand(40163)); });
     Edit(*view, check, "reverse", [&] { playlist::Reverse(list); });
     Edit(*view, check, "randomise", [&] { playlist::Randomize(list); });
+    list.SelectOnly(SpreadBlocks(count, 10, 10), 0);
+    Edit(*view, check, "sort by artist, 10 % selected", [&] { playlist::SortByColumn(list, 3); });
+    Edit(*view, check, "invert the scattered selection", [&] { playlist::InvertSelection(list); });
     Edit(*view, check, "select all", [&] { playlist::SelectAll(list); });
     Edit(*view, check, "invert selection (all -> none)", [&] { playlist::InvertSelection(list); });
     // The current track is chosen among the rows that stay.

@@ -240,7 +240,11 @@ void Playlist::SelectNone() {
 }
 
 void Playlist::SelectAll() {
-    if (model_.count() > 0) SelectRows(0, model_.count() - 1, -1);
+    if (model_.count() == 0) return;
+    // Cleared first: adding one range to a selection of many separate ranges costs the
+    // selection model a comparison of every range with every other.
+    selection_.clearSelection();
+    SelectRows(0, model_.count() - 1, -1);
 }
 
 }  // namespace playlist
