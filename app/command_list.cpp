@@ -2,14 +2,9 @@
 
 #include <utility>
 
-#include "kit/tokenizer.h"
-
 std::vector<std::string> CommandLineTokens(int argc, const char* const argv[]) {
     std::vector<std::string> tokens;
-    for (int i = 1; i < argc; ++i) {
-        if (kit::IsCommentToken(argv[i])) break;
-        tokens.emplace_back(argv[i]);
-    }
+    for (int i = 1; i < argc; ++i) tokens.emplace_back(argv[i]);
     return tokens;
 }
 
@@ -53,6 +48,14 @@ CommandList BuildCommandList(const std::vector<std::string>& tokens) {
         for (const std::string& t : tokens)
             if (t == option) list.codes.push_back(code);
     return list;
+}
+
+void MakeFilesAbsolute(CommandList& list, const std::string& folder) {
+    if (folder.empty()) return;
+    std::string base = folder.back() == '/' ? folder : folder + '/';
+    for (auto* files : {&list.addList, &list.newList})
+        for (std::string& file : *files)
+            if (!file.empty() && file.front() != '/') file.insert(0, base);
 }
 
 std::string PathPayload(const std::string& path) {

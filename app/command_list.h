@@ -28,8 +28,9 @@ struct CommandList {
     std::vector<std::string> newList;  // files following "--addnew"
 };
 
-// The tokens of a command line given as arguments (without the program name). The
-// arguments are the tokens, except that one beginning with "#" or ";" ends the list.
+// The tokens of a command line given as arguments (without the program name). Each argument
+// is one token as it stands: the shell has already split and unquoted the line, so an
+// argument beginning with "#" or ";" is a file name, not a comment.
 std::vector<std::string> CommandLineTokens(int argc, const char* const argv[]);
 
 // How many "--sleep" tokens there are (each means a wait of kSleepPerTokenMs).
@@ -37,6 +38,10 @@ int CountSleepTokens(const std::vector<std::string>& tokens);
 inline constexpr int kSleepPerTokenMs = 888;
 
 CommandList BuildCommandList(const std::vector<std::string>& tokens);
+
+// Makes every relative file of the list absolute against `folder` (the starting process's
+// current folder), so the running instance, whose folder may differ, finds the same files.
+void MakeFilesAbsolute(CommandList& list, const std::string& folder);
 
 // Sends one message; false when the target can no longer receive (delivery then stops).
 using CommandSink = std::function<bool(uint32_t code, const std::string& payload)>;

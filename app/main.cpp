@@ -3,6 +3,7 @@
 
 #include <QApplication>
 #include <chrono>
+#include <clocale>
 #include <cstdlib>
 #include <memory>
 #include <thread>
@@ -34,6 +35,9 @@ bool ForwardToRunningInstance(CommandList& commands) {
 
 int RunInstance(int argc, char** argv, CommandList& commands) {
     QApplication app(argc, argv);
+    // Qt has set the C library's locale from the environment; numbers the program or a
+    // plugin writes with the C library keep their "." whatever the user's locale.
+    std::setlocale(LC_NUMERIC, "C");
     // A hidden main window is still the running program.
     QApplication::setQuitOnLastWindowClosed(false);
     res::RegisterProgramResources();
@@ -117,6 +121,7 @@ int main(int argc, char** argv) {
     for (int i = CountSleepTokens(tokens); i > 0; --i)
         std::this_thread::sleep_for(std::chrono::milliseconds(kSleepPerTokenMs));
     CommandList commands = BuildCommandList(tokens);
+    MakeFilesAbsolute(commands, kit::CurrentFolder());
 
     // A forwarding run initialises nothing else: no settings, no plugins, no windows.
     if (ForwardToRunningInstance(commands)) return 0;

@@ -1,11 +1,13 @@
 #include "app/main_window.h"
 
 #include <QApplication>
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 
 #include "app/command_list.h"
 #include "app/settings/settings_file.h"
+#include "kit/number_text.h"
 #include "playback/player_lock.h"
 #include "resources/program_resources.h"
 #include "resources/resource_ids.h"
@@ -21,6 +23,9 @@ constexpr int kTitlePeriodMs = 90;
 constexpr int kMenuRefreshPeriodMs = 500;
 constexpr int kStatusPeriodMs = 90;
 constexpr int kStatusShownMs = 500;
+constexpr int kFramePressPeriodMs = 50;
+constexpr int32_t kMinFrameWidth = 200;
+constexpr int32_t kMinFrameHeight = 150;
 
 // What the menu check marks and the idle check need, copied under the PlayerLock.
 struct PlayerFlags {
@@ -80,7 +85,7 @@ bool MainDialog::OnInit() {
     RestoreGeometry();
     {
         std::string text = env_.settings->ReadString(kSection, "volume_db", "0.0");
-        double decibels = std::atof(text.c_str());
+        double decibels = kit::ParseDouble(text);
         PlayerLockGuard lock(PlayerLock());
         player_->SetVolumeDecibels(decibels);
     }
@@ -135,9 +140,12 @@ void MainDialog::RestoreGeometry() {
     g.height = env_.settings->ReadInt(kSection, "main_wnd_h", 768);
     // Qt positions a window by its frame and sizes it by its client area; the saved values
     // are the same pair, so they come back as they were stored.
+    // A size that is no number reads as 0: such a window could not be seen or grabbed.
+    g.width = std::max(g.width, kMinFrameWidth);
+    g.height = std::max(g.height, kMinFrameHeight);
     SavedGeometry keep = g;
     move(keep.x, keep.y);
-    resize(keep.width > 0 ? keep.width : 1, keep.height > 0 ? keep.height : 1);
+    resize(keep.width, keep.height);
     g = keep;
 }
 
@@ -165,9 +173,7 @@ void MainDialog::OnDestroy() {
         volume = player_->volumeDecibels();
         if (player_->isLoaded()) player_->StopPlayback();
     }
-    char text[64];
-    std::snprintf(text, sizeof(text), "%0.2f", volume);
-    env_.settings->WriteString(kSection, "volume_db", text);
+    env_.settings->WriteString(kSection, "volume_db", kit::FormatFixed(volume, 2));
 
     if (audio_->IsRunning()) audio_->Stop();
     // The audio system holds on to the Player, so it goes first.
@@ -260,7 +266,13 @@ bool MainDialog::HandleRemoteCommand(uint32_t code, const std::string& payload) 
             SendCommand(res::kCmdExit);
             return true;
         case CmdShow:
-            show();
+            // A start asking for the window brings it to the user, not just onto the screen.
+            if (isMinimized())
+                showNormal();
+            else
+                show();
+            raise();
+            activateWindow();
             return true;
         case CmdHide:
             hide();
@@ -325,6 +337,9 @@ void MainDialog::OnTimer(int id) {
         case kMenuRefreshTimer:
             OnMenuRefreshTick();
             return;
+        case kFramePressTimer:
+            OnFramePressTick();
+            return;
         default:
             return;
     }
@@ -387,6 +402,7 @@ void MainDialog::OnActivateApp(bool active) {
 
 void MainDialog::OnSize(kit::SizeKind kind) {
     if (kind == kit::SizeKind::Minimized) return;
+    // A resize has begun: the list repaints again at the next tick.
     state_.framePress = false;
     state_.sizer.Layout();
     if (kind == kit::SizeKind::Maximized || !isVisible()) return;
@@ -397,9 +413,34 @@ void MainDialog::OnSize(kit::SizeKind kind) {
 void MainDialog::OnMove(QPoint clientTopLeft) {
     // A window partly on a monitor left of or above the primary one keeps its last
     // position on record.
+    if (isVisible()) OnFramePress();
     if (clientTopLeft.x() < 0 || clientTopLeft.y() < 0) return;
     if (!isVisible() || isMaximized() || isMinimized()) return;
     QRect frame = frameGeometry();
     state_.savedGeometry.x = frame.x();
     state_.savedGeometry.y = frame.y();
+}
+
+// ---- frame press --------------------------------------------------------------------
+// The window manager moves and sizes the frame; the program sees no press on it, only the
+// moves it causes. The first move of a drag pauses the list's repainting, which comes back
+// once the moves stop arriving or a resize begins, so dragging the window never waits for
+// a long list to repaint.
+
+void MainDialog::OnFramePress() {
+    state_.framePressMoved = true;
+    if (state_.framePress) return;
+    state_.framePress = true;
+    if (state_.playlistView) state_.playlistView->SetListRedraw(false);
+    SetTimer(kFramePressTimer, kFramePressPeriodMs);
+}
+
+void MainDialog::OnFramePressTick() {
+    // Moves since the last tick mean the frame is still held.
+    bool held = state_.framePressMoved || kit::AnyMouseCapture();
+    state_.framePressMoved = false;
+    if (state_.framePress && held) return;
+    state_.framePress = false;
+    KillTimer(kFramePressTimer);
+    if (state_.playlistView) state_.playlistView->SetListRedraw(true);
 }

@@ -45,7 +45,8 @@ struct MainWindow {
     MainDialog* handle = nullptr;
     QPointer<kit::MenuBar> menu;  // menu 155
     kit::WindowSizer sizer;
-    bool framePress = false;
+    bool framePress = false;       // the frame is being dragged; the list does not repaint
+    bool framePressMoved = false;  // the frame moved since the last frame-press tick
     SavedGeometry savedGeometry;
     QPointer<playlist::PlaylistView> playlistView;
     QPointer<kit::Dialog> transportPanel;
@@ -72,6 +73,7 @@ inline constexpr int kMenuRefreshTimer = 810;       // 500 ms: menu check marks,
 inline constexpr int kTitleTimer = 820;             // 90 ms: title refresh
 inline constexpr int kStatusTimer = 830;            // 90 ms: TransientStatus
 inline constexpr int kTransportRefreshTimer = 700;  // the transport panel's 90 ms refresh
+inline constexpr int kFramePressTimer = 800;        // 50 ms while the frame is dragged
 
 class MainDialog : public kit::Dialog {
     Q_OBJECT
@@ -121,6 +123,8 @@ class MainDialog : public kit::Dialog {
     void SetTitle(const std::string& title);
     void OnTransientStatusTick();
     void OnMenuRefreshTick();
+    void OnFramePress();
+    void OnFramePressTick();
     void SetTimeDisplayChecks(bool elapsed);
     bool AudioRunning() const;
     bool TrackLoaded() const;

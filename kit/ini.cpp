@@ -48,12 +48,9 @@ bool EqualNoCase(const std::string& a, const std::string& b) {
     return true;
 }
 
-// A missing or unreadable file is an empty one.
-IniText Load(const std::string& path) {
+// Splits `data` into lines, keeping a leading byte-order mark and every line ending.
+IniText Parse(std::string data) {
     IniText ini;
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return ini;
-    std::string data((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     if (data.compare(0, 3, "\xEF\xBB\xBF") == 0) {
         ini.bom = data.substr(0, 3);
         data.erase(0, 3);
@@ -79,6 +76,38 @@ IniText Load(const std::string& path) {
         ini.lines.push_back(std::move(line));
     }
     return ini;
+}
+
+enum class LoadResult { kRead, kMissing, kUnreadable };
+
+// Reads the whole file. A file that does not exist is an empty one; one that exists but
+// cannot be read whole (no permission, a folder, an I/O error) is kUnreadable, so that a
+// write never replaces settings it could not see.
+LoadResult LoadFile(const std::string& path, std::string& data) {
+    data.clear();
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0) return errno == ENOENT ? LoadResult::kMissing : LoadResult::kUnreadable;
+    struct stat info {};
+    bool ok = ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode);
+    char chunk[16384];
+    while (ok) {
+        ssize_t n = ::read(fd, chunk, sizeof chunk);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) ok = false;
+        if (n <= 0) break;
+        data.append(chunk, static_cast<size_t>(n));
+    }
+    ::close(fd);
+    // A file that shrank or grew while it was read was not read whole.
+    if (ok && static_cast<off_t>(data.size()) != info.st_size) ok = false;
+    return ok ? LoadResult::kRead : LoadResult::kUnreadable;
+}
+
+// For reading: a missing or unreadable file gives every default.
+IniText Load(const std::string& path) {
+    std::string data;
+    if (LoadFile(path, data) != LoadResult::kRead) return {};
+    return Parse(std::move(data));
 }
 
 // The section a line opens, if it is a section header.
@@ -145,6 +174,9 @@ std::optional<std::string> Lookup(const std::string& path, const std::string& se
     if (loc.key < 0) return std::nullopt;
     std::string k, v;
     SplitEntry(ini.lines[static_cast<size_t>(loc.key)].text, k, v);
+    // One pair of matching quotes around the whole value is not part of it.
+    if (v.size() >= 2 && (v.front() == '"' || v.front() == '\'') && v.back() == v.front())
+        v = v.substr(1, v.size() - 2);
     return v;
 }
 
@@ -203,6 +235,15 @@ bool ReplaceFile(const std::string& path, const std::string& data) {
     return ok;
 }
 
+// A file that exists must be writable by us: the rename that replaces it would otherwise
+// overwrite a file the user made read-only. Write bits count even for the superuser.
+bool Writable(const std::string& path) {
+    struct stat info {};
+    if (::stat(path.c_str(), &info) != 0) return errno == ENOENT;
+    if ((info.st_mode & 0222) == 0) return false;
+    return ::access(path.c_str(), W_OK) == 0;
+}
+
 }  // namespace
 
 int IniReadInt(const std::string& path, const std::string& section, const std::string& key,
@@ -213,7 +254,8 @@ int IniReadInt(const std::string& path, const std::string& section, const std::s
     bool negative = false;
     if (i < text->size() && ((*text)[i] == '-' || (*text)[i] == '+'))
         negative = (*text)[i++] == '-';
-    if (i >= text->size() || (*text)[i] < '0' || (*text)[i] > '9') return def;
+    // A value that is present but holds no number reads as 0, not as the default.
+    if (i >= text->size() || (*text)[i] < '0' || (*text)[i] > '9') return 0;
     long long magnitude = 0;
     for (; i < text->size() && (*text)[i] >= '0' && (*text)[i] <= '9'; ++i) {
         // Saturate instead of overflowing on absurdly long numbers.
@@ -241,11 +283,19 @@ bool IniWriteString(const std::string& path, const std::string& section, const s
         IsComment(trimmedKey) || trimmedKey.front() == '[')
         return false;
 
-    IniText ini = Load(path);
+    std::string data;
+    if (LoadFile(path, data) == LoadResult::kUnreadable || !Writable(path)) return false;
+    IniText ini = Parse(std::move(data));
     // New lines follow the file's own line endings.
     std::string eol = "\n";
     if (!ini.lines.empty() && ini.lines.front().ending == "\r\n") eol = "\r\n";
-    std::string entry = trimmedKey + "=" + value;
+    // A value that is itself wrapped in matching quotes gets one more pair, since a read
+    // removes one: what is written is what is read back.
+    std::string stored = value;
+    if (value.size() >= 2 && (value.front() == '"' || value.front() == '\'') &&
+        value.back() == value.front())
+        stored = '"' + value + '"';
+    std::string entry = trimmedKey + "=" + stored;
 
     Location loc = Find(ini, section, key);
     if (loc.key >= 0) {

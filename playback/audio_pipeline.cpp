@@ -59,9 +59,21 @@ bool Player::NeedsMoreAudio() {
     return BufferedMs() < prebufferMs_;
 }
 
-int Player::RunAudioCycle() {
+int64_t Player::PrebufferBytes() {
+    quorvel::PcmSource* source = this->source();
+    const double rate = OutputRate();
+    const int channels = source ? source->channelCount() : 0;
+    if (rate <= 0.0 || channels <= 0) return 0;
+    // Rounded down, so that a FIFO below it always needs more audio.
+    return static_cast<int64_t>(std::floor(prebufferMs_ * channels * 8.0 * rate / 1000.0));
+}
+
+CycleNext Player::RunAudioCycle() {
     PlayerLockGuard lock(PlayerLock());
-    if (paused() || !isLoaded()) return kMaxCyclePauseMs;
+    if (paused() || !isLoaded()) {
+        decoderWake_.SetWakeLevel(0);  // only a command changes that
+        return CycleNext::kSleep;
+    }
     while (NeedsMoreAudio()) {
         quorvel::PcmSource* source = this->source();
         if (endOfStream() || !source) break;
@@ -74,13 +86,12 @@ int Player::RunAudioCycle() {
     }
     if (endOfStream() && sampleFifo_.byteCount() == 0) {
         AdvanceAfterTrackEnd();
-        return 1;  // the next track's first samples are read in the following cycle
+        decoderWake_.SetWakeLevel(0);
+        return CycleNext::kRunAgain;  // the next track's first samples come in the next cycle
     }
-    if (endOfStream()) {
-        // Wake up about when the FIFO runs dry, so that the next track follows at once.
-        return std::clamp(BufferedMs() - 1, 1, kMaxCyclePauseMs);
-    }
-    return kMaxCyclePauseMs;
+    // After the source's end the track changes once the FIFO has drained completely.
+    decoderWake_.SetWakeLevel(endOfStream() ? 1 : PrebufferBytes());
+    return CycleNext::kSleep;
 }
 
 double Player::GetPlayPosition() {
@@ -100,8 +111,9 @@ int Player::RenderCallback(void* context, double* buffer, int count, int channel
     SampleFifo& fifo = player.sampleFifo_;
     const size_t bytes = static_cast<size_t>(std::max(count, 0)) * sizeof(double);
     std::memset(buffer, 0, bytes);
-    if (player.paused() || !player.isLoaded() || (player.endOfStream() && fifo.byteCount() == 0) ||
-        channels < 2) {
+    if (player.paused() || !player.isLoaded() || channels < 2) return 0;
+    if (player.endOfStream() && fifo.byteCount() == 0) {
+        player.decoderWake_.NotifyIfBelow(0);
         return 0;
     }
     // Only whole frames are filled; a count that is not a multiple of the channels would
@@ -128,6 +140,7 @@ int Player::RenderCallback(void* context, double* buffer, int count, int channel
             fifo.Recycle(block);
         }
     }
+    player.decoderWake_.NotifyIfBelow(fifo.byteCount());
     const double volume = player.volumeDecibels();
     if (volume < 0.0) {
         const double factor = std::exp(volume * kDecibelsToExponent);

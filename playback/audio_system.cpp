@@ -4,6 +4,7 @@
 #include <system_error>
 
 #include "app/settings/settings_file.h"
+#include "kit/thread_priority.h"
 #include "kit/ui_services.h"
 #include "playback/player.h"
 #include "playback/player_lock.h"
@@ -50,6 +51,8 @@ bool AudioSystem::IsRunning() const {
 }
 
 void AudioSystem::Start(QWidget* mainWindow) {
+    // A start that found no thread left its output behind: release the device first.
+    Stop();
     std::string name =
         settings_.ReadString(kPreferencesSection, kAudioSystemNameKey, kDefaultAudioSystemName);
     if (name.size() > kMaxSystemNameLength) name.resize(kMaxSystemNameLength);
@@ -64,6 +67,7 @@ void AudioSystem::Start(QWidget* mainWindow) {
 
     audioThreadQuit_.store(false, std::memory_order_release);
     bool threadStarted = true;
+    if (threadMode_ == AudioThreadMode::kUnavailable) threadStarted = false;
     if (threadMode_ == AudioThreadMode::kOwnThread) {
         try {
             thread_ = std::thread(&AudioSystem::ThreadMain, this);
@@ -105,6 +109,7 @@ void AudioSystem::Stop() {
     delete output;
 
     audioThreadQuit_.store(true, std::memory_order_release);
+    player_.decoderWake().Notify();
     if (thread_.joinable()) thread_.join();
     threadExists_.store(false, std::memory_order_release);
 }
@@ -114,9 +119,17 @@ void AudioSystem::RunCycle() {
 }
 
 void AudioSystem::ThreadMain() {
+    // Decoding must keep ahead of the output even while the desktop is busy.
+    kit::RaiseCurrentThreadPriority();
+    DecoderWake& wake = player_.decoderWake();
     while (!audioThreadQuit_.load(std::memory_order_acquire)) {
-        const int pauseMs = player_.RunAudioCycle();
-        std::this_thread::sleep_for(std::chrono::milliseconds(pauseMs));
+        const uint32_t token = wake.Arm();
+        const CycleNext next = player_.RunAudioCycle();
+        if (audioThreadQuit_.load(std::memory_order_acquire)) break;
+        if (next == CycleNext::kRunAgain)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        else
+            wake.Wait(token);
     }
 }
 

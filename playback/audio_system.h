@@ -2,8 +2,10 @@
 // thread that feeds the Player's FIFO. It runs while both exist.
 //
 // Threads: Start and Stop are called on the UI thread. The decoding thread runs
-// Player::RunAudioCycle until Stop tells it to end, pausing between cycles as long as the
-// cycle says (1 ms near a track change, 10 ms while the FIFO is full or nothing plays).
+// Player::RunAudioCycle until Stop tells it to end. Between cycles it sleeps until the
+// Player's DecoderWake rings (a command, or the output having drained the FIFO below its
+// prebuffer); only after a track change does it run again after 1 ms. Nothing plays, so
+// nothing wakes it.
 // Ownership: the audio system owns the output object and the thread; it does not own the
 // Player, which must outlive it (destroy or Stop the audio system before the Player).
 #pragma once
@@ -38,8 +40,9 @@ using StreamerFactory = std::function<quorvel::AudioOutput*(const char* systemNa
 using CommandSender = std::function<void(int commandId)>;
 
 enum class AudioThreadMode {
-    kOwnThread,  // a real thread cycles every millisecond
-    kManual,     // no thread: tests call RunCycle (the system still counts as running)
+    kOwnThread,    // a real thread that sleeps until there is work
+    kManual,       // no thread: tests call RunCycle (the system still counts as running)
+    kUnavailable,  // creating the thread fails, as when the system is out of threads
 };
 
 struct AudioSystemOptions {

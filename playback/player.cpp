@@ -76,14 +76,18 @@ void Player::PlayTrack(int index, bool manual) {
     }
     if (paused()) {
         // The loaded track resumes; nothing is reopened.
-        if (isLoaded()) paused_.store(false, std::memory_order_release);
+        if (isLoaded()) SetPaused(false);
         return;
     }
     quorvel::AudioOutput* output = Output();
     if (!output->isRunning()) output->start(&Player::RenderCallback, this);
 
     DestroySource();
+    // Audio of the old track still queued is dropped, at the output too; at a track's
+    // natural end the FIFO is empty and the output plays its last samples out.
+    const bool dropped = sampleFifo_.byteCount() > 0;
     sampleFifo_.ClearFifo();
+    if (dropped) output->discardBuffered();
     positionSeconds_ = 0.0;
 
     quorvel::PcmSource* source = nullptr;
@@ -110,6 +114,7 @@ void Player::PlayTrack(int index, bool manual) {
     lengthSeconds_ = source->length();
     endOfStream_.store(false, std::memory_order_release);
     source_.store(source, std::memory_order_release);
+    decoderWake_.Notify();
 }
 
 void Player::StopPlayback() {
@@ -141,7 +146,7 @@ void Player::MoveByOne(int step) {
         currentIndex_ = 0;
         return;
     }
-    if (paused() && isLoaded()) paused_.store(false, std::memory_order_release);
+    if (paused() && isLoaded()) SetPaused(false);
     if (!playQueue_.empty()) {
         if (isLoaded()) PlayTrack(-1, true);
         return;
@@ -158,7 +163,7 @@ void Player::MoveByOne(int step) {
     }
     currentIndex_ = i;
     if (isLoaded()) PlayTrack(i, true);
-    paused_.store(false, std::memory_order_release);
+    SetPaused(false);
 }
 
 void Player::AdvanceAfterTrackEnd() {
@@ -199,18 +204,30 @@ void Player::AdvanceAfterTrackEnd() {
 
 void Player::TogglePause() {
     if (!AudioSystemRunning() || !isLoaded()) return;
-    paused_.store(!paused(), std::memory_order_release);
+    SetPaused(!paused());
+}
+
+void Player::SetPaused(bool paused) {
+    if (this->paused() == paused) return;
+    paused_.store(paused, std::memory_order_release);
+    quorvel::AudioOutput* output = Output();
+    if (output && output->isRunning()) output->setPaused(paused);
+    decoderWake_.Notify();
 }
 
 void Player::SeekTo(double seconds) {
     quorvel::PcmSource* source = source_.load(std::memory_order_acquire);
     if (!source) return;
     sampleFifo_.ClearFifo();
+    if (quorvel::AudioOutput* output = Output()) output->discardBuffered();
     source->seek(seconds);
+    decoderWake_.Notify();
 }
 
 void Player::SetVolumeDecibels(double x) {
     if (muted_) return;
+    // "inf" or "nan" from a settings file must not leave a volume no step can change.
+    if (!std::isfinite(x)) x = 0.0;
     if (kMinVolumeDecibels - x > kEpsilon * std::max(-kMinVolumeDecibels, std::fabs(x))) {
         x = kMinVolumeDecibels;
     } else if (x - kMaxVolumeDecibels > kEpsilon * std::fabs(x)) {

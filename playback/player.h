@@ -20,6 +20,7 @@
 #include <string>
 #include <vector>
 
+#include "playback/decoder_wake.h"
 #include "playback/sample_fifo.h"
 #include "quorvel_plugin.h"
 
@@ -41,9 +42,12 @@ inline constexpr double kMaxVolumeDecibels = 0.0;
 inline constexpr int kDefaultPrebufferMs = 1200;
 // Values asked of the source per read (2048 stereo frames).
 inline constexpr int kReadBlockValues = 4096;
-// The longest pause of the decoding thread between cycles: what a new track, a seek or an
-// unpause may wait for its first read. Short against the 1200 ms the FIFO holds.
-inline constexpr int kMaxCyclePauseMs = 10;
+
+// What the decoding thread does after a cycle.
+enum class CycleNext {
+    kSleep,     // nothing to do until a command or the output callback wakes it
+    kRunAgain,  // a new track was opened: its first samples are read in the next cycle
+};
 
 // Opens a file for playback; null when no plugin can. Called with the PlayerLock held.
 using SourceFactory = std::function<quorvel::PcmSource*(const char* path)>;
@@ -107,11 +111,12 @@ class Player {
     // --- Decoding thread ---
 
     // One cycle of the decoding thread, without its sleep: takes the PlayerLock, tops the
-    // FIFO up to prebufferMs and advances when the track has played out. Returns how many
-    // milliseconds the thread may sleep before the next cycle: 1 while a track change is
-    // near (the FIFO of an ended source about to run dry, a new track to read), up to
-    // kMaxCyclePauseMs while the FIFO is full or nothing plays.
-    int RunAudioCycle();
+    // FIFO up to prebufferMs and advances when the track has played out. Before it returns
+    // it tells the output callback when to wake the thread: once the FIFO falls below
+    // prebufferMs, or once it is empty after the source ended.
+    CycleNext RunAudioCycle();
+    // The decoding thread's alarm clock. Any thread.
+    DecoderWake& decoderWake() { return decoderWake_; }
     // True while the FIFO holds less than prebufferMs of audio (PlayerLock held).
     bool NeedsMoreAudio();
 
@@ -172,8 +177,12 @@ class Player {
     quorvel::AudioOutput* Output() const;
     double OutputRate() const;
     void DestroySource();
+    // Sets the flag and tells the running output and the decoding thread.
+    void SetPaused(bool paused);
     void MoveByOne(int step);
     int BufferedMs();
+    // The FIFO fill in bytes that holds prebufferMs of audio; 0 when it cannot be known.
+    int64_t PrebufferBytes();
 
     SourceFactory createSource_;
     AudioSystem* audioSystem_ = nullptr;
@@ -188,6 +197,7 @@ class Player {
     double positionSeconds_ = 0.0;
     std::atomic<bool> endOfStream_{false};
     SampleFifo sampleFifo_;
+    DecoderWake decoderWake_;
     int prebufferMs_ = kDefaultPrebufferMs;
     double lengthSeconds_ = 0.0;
     std::vector<double> readBuffer_;

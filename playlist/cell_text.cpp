@@ -4,6 +4,7 @@
 #include <cstdarg>
 #include <cstdio>
 
+#include "kit/number_text.h"
 #include "quorvel_plugin.h"
 
 namespace playlist {
@@ -18,6 +19,13 @@ std::string Format(const char* format, ...) {
     va_start(args, format);
     std::vsnprintf(text, sizeof text, format, args);
     va_end(args);
+    return text;
+}
+
+// A number with "." as its point whatever the locale, at most as long as a formatted cell.
+std::string FormatDecimal(double value, int decimals) {
+    std::string text = kit::FormatFixed(value, decimals);
+    if (text.size() > kMaxFormattedBytes - 3) text.resize(kMaxFormattedBytes - 3);
     return text;
 }
 
@@ -40,11 +48,11 @@ std::string FormatBitrate(int32_t kbps) {
 }
 
 std::string FormatSampleRate(double hertz) {
-    return Format("%.0f Hz", hertz);
+    return FormatDecimal(hertz, 0) + " Hz";
 }
 
 std::string FormatFileSize(int64_t bytes) {
-    return Format("%.2f MB", static_cast<double>(bytes) * (1.0 / 1024) * (1.0 / 1024));
+    return FormatDecimal(static_cast<double>(bytes) * (1.0 / 1024) * (1.0 / 1024), 2) + " MB";
 }
 
 std::string FormatRowNumber(int row) {

@@ -1,9 +1,9 @@
 #include "playlist/playlist_reader.h"
 
 #include <QString>
-#include <charconv>
 #include <cstring>
 
+#include "kit/number_text.h"
 #include "kit/tokenizer.h"
 #include "playlist/playlist_writer.h"
 
@@ -70,6 +70,10 @@ bool FileLines::Fill() {
         return false;
     }
     end_ += static_cast<size_t>(got);
+    if (atStart_ && end_ >= 3) {
+        atStart_ = false;
+        if (std::memcmp(buffer_.data(), "\xEF\xBB\xBF", 3) == 0) pos_ = 3;
+    }
     return true;
 }
 
@@ -122,14 +126,9 @@ bool VersionAccepted(std::string_view version) {
     std::string text(version.substr(0, kMaxVersionBytes));
     for (char& c : text)
         if (c == ',') c = '.';
-    // The longest leading number, independent of the C locale the GUI may have set.
-    const char* begin = text.c_str();
-    const char* end = begin + text.size();
-    while (begin < end && *begin && std::strchr(" \t\n\v\f\r", *begin)) ++begin;
-    if (begin < end && *begin == '+') ++begin;
-    double value = 0;
-    if (std::from_chars(begin, end, value).ec != std::errc()) value = 0;
-    return value >= 0.3;
+    // The longest leading number in any notation the C library reads ("0x1", "1e999"),
+    // independent of the user's locale.
+    return kit::ParseDouble(text) >= 0.3;
 }
 
 bool ReadPlaylistLines(LineSource& lines, const RowSink& sink) {

@@ -16,8 +16,9 @@
 
 namespace playlist {
 
-// Longest line text a reader returns; a longer line is cut.
-inline constexpr size_t kMaxLineBytes = 4095;
+// Longest line text a reader returns; a longer line is cut. Room for a key and the longest
+// cell (a whole path) quoted.
+inline constexpr size_t kMaxLineBytes = 8191;
 
 // A source of lines without their ends; the view is valid until the next call.
 class LineSource {
@@ -27,7 +28,8 @@ class LineSource {
 };
 
 // The file form: blank lines and indentation vanish, a line ends at LF (one CR before it is
-// dropped), and a line longer than 4095 bytes is cut there, its rest read as the next line.
+// dropped), and a line longer than kMaxLineBytes is cut there, its rest read as the next
+// line. A UTF-8 byte-order mark at the start of the file is skipped.
 class FileLines : public LineSource {
   public:
     // False when the file cannot be opened for reading.
@@ -42,10 +44,11 @@ class FileLines : public LineSource {
     size_t pos_ = 0;
     size_t end_ = 0;
     bool eof_ = false;
+    bool atStart_ = true;
 };
 
 // The in-memory form: a line ends at NUL or LF, NUL also counts as blank before a line, and
-// a line longer than 4095 bytes is cut there with its rest skipped.
+// a line longer than kMaxLineBytes is cut there with its rest skipped.
 class MemoryLines : public LineSource {
   public:
     explicit MemoryLines(std::string_view text) : text_(text) {}

@@ -69,6 +69,12 @@ void PlaylistTable::startDrag(Qt::DropActions) {
     setFocus();
 }
 
+void PlaylistTable::mouseDoubleClickEvent(QMouseEvent* event) {
+    QTableView::mouseDoubleClickEvent(event);
+    if (event->button() == Qt::LeftButton && !indexAt(event->position().toPoint()).isValid())
+        emit doubleClickedOutsideRows();
+}
+
 void PlaylistTable::mouseMoveEvent(QMouseEvent* event) {
     if (!dragging_) {
         QTableView::mouseMoveEvent(event);

@@ -28,6 +28,9 @@ class PlaylistTable : public QTableView {
     void filesDropped(const QStringList& paths);
     // A context menu was asked for over the rows (not the header), in global coordinates.
     void rowMenuRequested(QPoint globalPos);
+    // A double click in the list below the last row (or in an empty list); one on a row is
+    // the view's doubleClicked.
+    void doubleClickedOutsideRows();
 
   protected:
     void keyPressEvent(QKeyEvent* event) override;
@@ -35,6 +38,7 @@ class PlaylistTable : public QTableView {
     void startDrag(Qt::DropActions supportedActions) override;
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dragMoveEvent(QDragMoveEvent* event) override;
     void dropEvent(QDropEvent* event) override;

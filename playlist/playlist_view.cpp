@@ -54,6 +54,7 @@ PlaylistView::PlaylistView(QWidget* parent, SettingsFile& settings, std::string 
       settings_(settings),
       settingsFolder_(std::move(settingsFolder)),
       playlist_(player, std::move(options)),
+      autosave_(settingsFolder_ + "quorvel.qpl"),
       table_(new PlaylistTable(this)) {
     g_view = this;
     auto* layout = new QVBoxLayout(this);
@@ -79,7 +80,9 @@ PlaylistView::PlaylistView(QWidget* parent, SettingsFile& settings, std::string 
             [this, header](QPoint pos) { ShowHeaderMenu(header->mapToGlobal(pos)); });
     connect(header, &QHeaderView::sectionClicked, this, [this](int position) { Sort(position); });
     connect(table_, &PlaylistTable::rowMenuRequested, this, &PlaylistView::ShowContextMenu);
+    // A double click anywhere in the list plays the focused selected row, as Enter does.
     connect(table_, &QAbstractItemView::doubleClicked, this, [this] { PlaySelected(); });
+    connect(table_, &PlaylistTable::doubleClickedOutsideRows, this, [this] { PlaySelected(); });
     connect(table_, &PlaylistTable::selectAllRequested, this, [this] { playlist_.SelectAll(); });
     connect(&playlist_, &Playlist::rowToShow, this,
             [this](int row) { table_->scrollTo(playlist_.model().index(row, 0)); });
@@ -96,8 +99,8 @@ PlaylistView::PlaylistView(QWidget* parent, SettingsFile& settings, std::string 
                 settings_.ReadInt(kPreferences, "pl_txt_color", kDefaultText));
     if (settings_.ReadInt(kSection, "pl_defcol", 1) != 0) DefaultColumns();
 
-    // A missing or damaged autosave just leaves the list empty.
-    playlist_.ReadFile(AutosavePath());
+    // A missing or damaged autosave leaves the list empty; a damaged one is kept aside.
+    autosave_.Load(playlist_);
 }
 
 PlaylistView::~PlaylistView() {
@@ -141,7 +144,11 @@ void PlaylistView::SaveState() {
         settings_.WriteInt(kSection, Key("pl_column_order_%02d", slot), header->logicalIndex(slot));
     for (int position = 0; position < header->count(); ++position)
         settings_.WriteInt(kSection, Key("pl_column_width_%02d", position), ColumnWidth(position));
-    playlist_.WriteFile(AutosavePath());
+    autosave_.Save(playlist_);
+}
+
+void PlaylistView::SetListRedraw(bool on) {
+    table_->setUpdatesEnabled(on);
 }
 
 void PlaylistView::ApplyColors(int background, int text) {
@@ -279,8 +286,8 @@ void PlaylistView::OpenFileLocation() {
     if (row < 0) return;
     std::string folder(playlist_.model().cell(row, kPathColumn));
     size_t cut = folder.find_last_of("\\/");
-    // A separator at the very start does not count.
-    folder = cut == std::string::npos || cut == 0 ? std::string() : folder.substr(0, cut);
+    // A file in the root folder opens the root itself.
+    folder = cut == std::string::npos ? std::string() : folder.substr(0, cut == 0 ? 1 : cut);
     if (folder.empty() || !QFileInfo(QString::fromStdString(folder)).isDir()) return;
     kit::Ui().OpenWithDesktop(folder);
 }

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "playlist/autosave.h"
 #include "playlist/playlist.h"
 
 class QMenu;
@@ -37,7 +38,9 @@ class PlaylistView : public QWidget {
 
     Playlist& playlist() { return playlist_; }
     PlaylistTable& table() { return *table_; }
-    std::string AutosavePath() const { return settingsFolder_ + "quorvel.qpl"; }
+    std::string AutosavePath() const { return autosave_.path(); }
+    // Pauses (false) or resumes (true) repainting of the list, as while the frame is dragged.
+    void SetListRedraw(bool on);
 
     // Forwarded commands and file tasks (any thread).
     void AddFile(const std::string& path) { playlist_.AddFile(path); }
@@ -94,6 +97,7 @@ class PlaylistView : public QWidget {
     SettingsFile& settings_;
     std::string settingsFolder_;
     Playlist playlist_;
+    Autosave autosave_;
     PlaylistTable* table_;
     QMenu* headerMenu_;
     QMenu* sortMenu_;

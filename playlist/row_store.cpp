@@ -10,12 +10,12 @@ namespace {
 
 // Layout of a row block: this header, then the cell bytes. Cell c runs from end[c - 1]
 // (0 for the first) to end[c], counted from the first byte after the header. Each cell is
-// at most 2047 bytes, so 18 of them fit 16-bit offsets.
+// short (see MaxCellBytes), so all 18 together fit 16-bit offsets.
 struct Header {
     int32_t key;
     uint16_t end[kColumnCount];
 };
-static_assert(kMaxCellBytes * kColumnCount < 65536);
+static_assert(kMaxCellBytes * (kColumnCount - 1) + kMaxPathCellBytes < 65536);
 
 Header* HeaderOf(char* row) {
     return reinterpret_cast<Header*>(row);
@@ -50,7 +50,7 @@ RowStore::Row RowStore::MakeRow(const std::array<std::string_view, kColumnCount>
     size_t total = 0;
     std::array<std::string_view, kColumnCount> cut;
     for (int c = 0; c < kColumnCount; ++c) {
-        cut[c] = CutUtf8(cells[c], kMaxCellBytes);
+        cut[c] = CutUtf8(cells[c], MaxCellBytes(c));
         total += cut[c].size();
     }
     char* block = static_cast<char*>(std::malloc(sizeof(Header) + total));
@@ -83,7 +83,7 @@ void RowStore::setKey(int row, int32_t key) {
 }
 
 void RowStore::setCell(int row, int column, std::string_view text) {
-    text = CutUtf8(text, kMaxCellBytes);
+    text = CutUtf8(text, MaxCellBytes(column));
     Row& slot = rows_[static_cast<size_t>(row)];
     const std::string_view old = cell(row, column);
     if (old.size() == text.size()) {

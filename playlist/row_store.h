@@ -19,6 +19,14 @@ namespace playlist {
 // A cell keeps at most this many bytes (cut at a character boundary): what a reader of the
 // cell receives through its 2048-byte buffer.
 inline constexpr size_t kMaxCellBytes = 2047;
+// The "File path" cell keeps a whole path as long as the system allows one, so that every
+// track can be played and saved.
+inline constexpr int kPathCell = 16;
+inline constexpr size_t kMaxPathCellBytes = 4095;
+
+inline constexpr size_t MaxCellBytes(int column) {
+    return column == kPathCell ? kMaxPathCellBytes : kMaxCellBytes;
+}
 
 // 18 cell texts in column-table order, as handed to the store.
 using CellTexts = std::array<std::string, kColumnCount>;

@@ -10,8 +10,8 @@ packages=(
   libflac-dev libmpg123-dev libtag1-dev libssl-dev libsoxr-dev
   libasound2-dev libpulse-dev
   libgtest-dev libgmock-dev libbenchmark-dev libmp3lame-dev
-  fonts-liberation2 fonts-dejavu-core
-  flac mpg123 sox xvfb xauth xdotool imagemagick
+  fonts-liberation2 fonts-dejavu-core locales
+  flac mpg123 sox xvfb xauth xdotool imagemagick pulseaudio
 )
 
 missing=()

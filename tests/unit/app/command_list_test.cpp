@@ -61,11 +61,13 @@ TEST(CommandList, BuildsAndDeliversMessagesByKindNotByPosition) {
     for (const Case& c : cases) EXPECT_EQ(Deliver(c.tokens), c.expected) << c.name;
 }
 
-TEST(CommandList, ArgumentsAreTokensUntilACommentToken) {
-    const char* argv1[] = {"quorvel", "--add", "a b", "#x", "--exit"};
-    EXPECT_EQ(CommandLineTokens(5, argv1), (Tokens{"--add", "a b"}));
+TEST(CommandList, EveryArgumentIsATokenEvenOneThatLooksLikeAComment) {
+    const char* argv1[] = {"quorvel", "--add", "#1 Intro.flac", "--exit"};
+    EXPECT_EQ(CommandLineTokens(4, argv1), (Tokens{"--add", "#1 Intro.flac", "--exit"}));
+    EXPECT_EQ(Deliver(CommandLineTokens(4, argv1)),
+              (std::vector<Message>{Add("#1 Intro.flac"), Code(CmdExit)}));
     const char* argv2[] = {"quorvel", "--play", ";comment", "--exit"};
-    EXPECT_EQ(CommandLineTokens(4, argv2), (Tokens{"--play"}));
+    EXPECT_EQ(CommandLineTokens(4, argv2), (Tokens{"--play", ";comment", "--exit"}));
     const char* argv3[] = {"quorvel", "a#b", "'q"};  // quotes stay as they are
     EXPECT_EQ(CommandLineTokens(3, argv3), (Tokens{"a#b", "'q"}));
     const char* argv4[] = {"quorvel"};
@@ -73,6 +75,17 @@ TEST(CommandList, ArgumentsAreTokensUntilACommentToken) {
 
     EXPECT_EQ(CountSleepTokens({"--sleep", "--play", "--sleep"}), 2);
     EXPECT_EQ(CountSleepTokens({"--Sleep", "--sleeper"}), 0);
+}
+
+TEST(CommandList, RelativeFilesBecomeAbsoluteAgainstTheStartingFolder) {
+    CommandList list = BuildCommandList(
+        {"--add", "a.flac", "/abs/b.mp3", "../up/c.flac", "--addnew", "#d.flac", "--play"});
+    MakeFilesAbsolute(list, "/home/u/Music");
+    EXPECT_EQ(list.addList,
+              (Tokens{"/home/u/Music/a.flac", "/abs/b.mp3", "/home/u/Music/../up/c.flac"}));
+    EXPECT_EQ(list.newList, (Tokens{"/home/u/Music/#d.flac"}));
+    MakeFilesAbsolute(list, "/");
+    EXPECT_EQ(list.addList.front(), "/home/u/Music/a.flac");  // already absolute
 }
 
 TEST(CommandList, DeliveryStopsWhenTheTargetGoesAway) {

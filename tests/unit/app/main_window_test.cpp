@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "app/command_list.h"
+#include "comma_locale.h"
 #include "tests/unit/app/main_window_fixture.h"
 
 namespace app_test {
@@ -61,6 +62,10 @@ TEST_F(MainWindowTest, StoredStateIsRestoredAndVolumeTextIsReadLikeAtof) {
         {"not a number", 0.0, "0.00"},
         {"-200", -150.0, "-150.00"},  // the Player clamps
         {"-3dB", -3.0, "-3.00"},
+        {"inf", 0.0, "0.00"},  // nothing non-finite: every volume step must still work
+        {"-inf", 0.0, "0.00"},
+        {"nan", 0.0, "0.00"},
+        {"0x10", 0.0, "0.00"},  // 16 dB, clamped
     };
     for (const Case& c : cases) {
         settings_->WriteString("quorvel", "volume_db", c.text);
@@ -81,6 +86,27 @@ TEST_F(MainWindowTest, StoredStateIsRestoredAndVolumeTextIsReadLikeAtof) {
         EXPECT_EQ(Int("repeat"), 1);
         EXPECT_EQ(Int("time_elapsed"), 0);
     }
+}
+
+TEST_F(MainWindowTest, VolumeIsReadAndWrittenWithAPointUnderADecimalCommaLocale) {
+    ASSERT_TRUE(quorvel::test_support::UseCommaLocale());
+    settings_->WriteString("quorvel", "volume_db", "-12.50");
+    MainDialog* window = Open();
+    {
+        PlayerLockGuard lock(PlayerLock());
+        EXPECT_EQ(window->player()->volumeDecibels(), -12.5);
+    }
+    Exit();
+    quorvel::test_support::UseCLocale();
+    EXPECT_EQ(settings_->ReadString("quorvel", "volume_db", ""), "-12.50");
+}
+
+TEST_F(MainWindowTest, SizeThatIsNoNumberIsClampedToAUsableWindow) {
+    settings_->WriteString("quorvel", "main_wnd_w", "wide");
+    settings_->WriteString("quorvel", "main_wnd_h", "0");
+    MainDialog* window = Open();
+    EXPECT_GE(window->width(), 200);
+    EXPECT_GE(window->height(), 150);
 }
 
 TEST_F(MainWindowTest, GeometryKeepsTheNormalFrameAndSkipsNegativePositions) {

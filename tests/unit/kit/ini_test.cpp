@@ -87,7 +87,7 @@ TEST_F(IniTest, ReadStringFindsValuesCaseInsensitivelyAndSkipsMalformedLines) {
             << c.section << "/" << c.key;
 }
 
-TEST_F(IniTest, ReadIntParsesSignedDecimalPrefixElseDefault) {
+TEST_F(IniTest, ReadIntParsesSignedDecimalPrefixElseZero) {
     struct Case {
         const char* text;
         int expected;
@@ -96,9 +96,11 @@ TEST_F(IniTest, ReadIntParsesSignedDecimalPrefixElseDefault) {
         {"-7", -7},
         {"+3", 3},
         {"12abc", 12},
-        {"abc", 99},
-        {"", 99},
-        {"-", 99},
+        {"abc", 0},  // present but not a number: 0, not the default
+        {"", 0},
+        {"-", 0},
+        {"\"5\"", 5},  // one pair of quotes is removed
+        {"'-6'", -6},
         {"0x10", 0},
         {" 5 ", 5},
         {"2147483647", INT_MAX},
@@ -111,6 +113,39 @@ TEST_F(IniTest, ReadIntParsesSignedDecimalPrefixElseDefault) {
     }
     EXPECT_EQ(kit::IniReadInt(path_, "s", "other", 50), 50);
     EXPECT_EQ(kit::IniReadInt((dir_ / "none.ini").string(), "s", "k", -1), -1);
+}
+
+TEST_F(IniTest, ReadStripsOnePairOfMatchingQuotesAndWriteRoundTripsQuotedValues) {
+    Put("[s]\na=\"Null\"\nb='x'\nc=\"x'\nd=\"\"\"\"\ne=\"\nf=''y''\n");
+    EXPECT_EQ(kit::IniReadString(path_, "s", "a", ""), "Null");
+    EXPECT_EQ(kit::IniReadString(path_, "s", "b", ""), "x");
+    EXPECT_EQ(kit::IniReadString(path_, "s", "c", ""), "\"x'");  // not a matching pair
+    EXPECT_EQ(kit::IniReadString(path_, "s", "d", ""), "\"\"");
+    EXPECT_EQ(kit::IniReadString(path_, "s", "e", ""), "\"");  // one quote is no pair
+    EXPECT_EQ(kit::IniReadString(path_, "s", "f", ""), "'y'");
+    for (const char* value : {"\"quoted\"", "'single'", "\"\"", "plain"}) {
+        ASSERT_TRUE(kit::IniWriteString(path_, "s", "w", value));
+        EXPECT_EQ(kit::IniReadString(path_, "s", "w", ""), value);
+    }
+}
+
+TEST_F(IniTest, WriteFailsAndKeepsFileThatCannotBeReadOrWritten) {
+    // A settings "file" that is a folder cannot be read whole: nothing replaces it.
+    fs::create_directories(path_);
+    EXPECT_FALSE(kit::IniWriteString(path_, "a", "x", "2"));
+    EXPECT_TRUE(fs::is_directory(path_));
+    EXPECT_EQ(kit::IniReadString(path_, "a", "x", "<def>"), "<def>");
+    fs::remove_all(path_);
+
+    // A read-only file stays as it is, even for the superuser.
+    Put("[a]\nx=1\ny=2\n");
+    fs::permissions(path_, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+    EXPECT_FALSE(kit::IniWriteString(path_, "a", "x", "9"));
+    EXPECT_EQ(Get(), "[a]\nx=1\ny=2\n");
+    EXPECT_EQ(EntriesInFolder(), 1u);
+    fs::permissions(path_, fs::perms::owner_all);
+    EXPECT_TRUE(kit::IniWriteString(path_, "a", "x", "9"));
+    EXPECT_EQ(Get(), "[a]\nx=9\ny=2\n");
 }
 
 TEST_F(IniTest, ReadHandlesCrLfAndByteOrderMark) {

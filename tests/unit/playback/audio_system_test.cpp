@@ -81,6 +81,20 @@ TEST_F(AudioSystemTest, StopEndsPlaybackThenStopsClosesAndDestroysOutput) {
     EXPECT_EQ(engine.output.closed, 1);
 }
 
+TEST_F(AudioSystemTest, StartAfterThreadFailureReleasesTheOutputItLeftBehind) {
+    Engine engine(1, 3000, playback::AudioThreadMode::kUnavailable);
+    engine.Start();
+    EXPECT_FALSE(engine.system().IsRunning());
+    EXPECT_EQ(engine.output.closed, 0);  // kept until the next start or stop
+
+    engine.Start();  // what the window does when it becomes active again
+    EXPECT_EQ(engine.output.created, 2);
+    EXPECT_EQ(engine.output.closed, 1);
+    EXPECT_EQ(engine.output.destroyed, 1);
+    engine.system().Stop();
+    EXPECT_EQ(engine.output.destroyed, 2);
+}
+
 TEST_F(AudioSystemTest, RestartCreatesNewOutputAndPlaysAgain) {
     Engine engine(1);
     engine.Start();

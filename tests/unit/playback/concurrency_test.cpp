@@ -51,6 +51,55 @@ class SpinningOutput : public quorvel::AudioOutput {
     std::thread thread_;
 };
 
+// Polls `done` for a long while; a guard against a thread that never wakes, not a timing.
+template <typename Done>
+bool Eventually(Done done) {
+    for (int i = 0; i < 5000; ++i) {
+        {
+            PlayerLockGuard lock(PlayerLock());
+            if (done()) return true;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return false;
+}
+
+TEST(EngineThreads, SleepingDecoderWakesForPlaySeekUnpauseAndTrackEnd) {
+    // The output renders only when the test pumps it, so the thread sleeps between steps.
+    playback_test::Engine engine(2, 44100 * 3, playback::AudioThreadMode::kOwnThread);
+    engine.Start();
+    playback::Player& player = engine.player();
+    auto full = [&] { return player.isLoaded() && !player.NeedsMoreAudio(); };
+    {
+        PlayerLockGuard lock(PlayerLock());
+        player.PlayTrack(0, true);
+    }
+    ASSERT_TRUE(Eventually(full)) << "play";
+
+    {
+        PlayerLockGuard lock(PlayerLock());
+        player.SeekTo(2.5);
+        EXPECT_EQ(player.sampleFifo().byteCount(), 0);
+    }
+    ASSERT_TRUE(Eventually([&] { return player.sampleFifo().byteCount() > 0; })) << "seek";
+
+    {
+        PlayerLockGuard lock(PlayerLock());
+        player.TogglePause();
+        player.SeekTo(0.0);
+        player.TogglePause();
+    }
+    ASSERT_TRUE(Eventually(full)) << "unpause";
+
+    // Draining the FIFO lets the thread read on, and the end of the track brings the next.
+    ASSERT_TRUE(Eventually([&] {
+        engine.output.Pump(4096);
+        return player.currentIndex() == 1 && player.isLoaded();
+    })) << "track end";
+    ASSERT_TRUE(Eventually(full)) << "next track";
+    engine.system().Stop();
+}
+
 TEST(EngineThreads, CommandsWhileDecodingAndRenderingLeaveNoSourceBehind) {
     TempSettings settings;
     SourceLog log;

@@ -72,6 +72,7 @@ struct OutputState {
     double rate = kRate;
     int created = 0, opened = 0, started = 0, stopped = 0, closed = 0, destroyed = 0;
     bool running = false;
+    std::vector<std::string> hints;  // "pause", "resume" and "discard", in order
     quorvel::RenderCallback callback = nullptr;
     void* context = nullptr;
 
@@ -104,6 +105,8 @@ class PumpedOutput : public quorvel::AudioOutput {
     }
     bool isRunning() override { return state_.running; }
     double sampleRate() override { return state_.rate; }
+    void setPaused(bool paused) override { state_.hints.push_back(paused ? "pause" : "resume"); }
+    void discardBuffered() override { state_.hints.push_back("discard"); }
 
   private:
     OutputState& state_;
@@ -136,14 +139,15 @@ class Engine {
   public:
     // Track i of the playlist is "/music/<i>.flac" with level (i + 1) / 100; `frames` per
     // track. Paths listed in `unopenable` make every plugin refuse them.
-    explicit Engine(int rows = 0, int64_t frames = 3000)
+    explicit Engine(int rows = 0, int64_t frames = 3000,
+                    playback::AudioThreadMode threadMode = playback::AudioThreadMode::kManual)
         : player_(playback::PlayerOptions{[this](const char* path) { return Open(path); }}),
           system_(player_, settings_.file(),
                   playback::AudioSystemOptions{[this](const char*) -> quorvel::AudioOutput* {
                                                    return missingSystem ? nullptr
                                                                         : new PumpedOutput(output);
                                                },
-                                               playback::AudioThreadMode::kManual}),
+                                               threadMode}),
           frames_(frames) {
         playback::PlayerLockGuard lock(playback::PlayerLock());
         for (int i = 0; i < rows; ++i) player_.pathList().push_back(Path(i));

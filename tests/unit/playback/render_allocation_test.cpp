@@ -61,20 +61,67 @@ TEST(RenderCallback, SteadyStateAllocatesNothing) {
     EXPECT_TRUE(player.isLoaded());
 }
 
-TEST(AudioThreadCycle, PausesLongWhileFullAndBrieflyNearTrackChange) {
+TEST(AudioThreadCycle, SleepsUntilTheOutputDrainsTheFifoAndRunsAgainAfterATrackChange) {
     Engine engine(2, 3000);
     engine.Start();
     playback::Player& player = engine.player();
+    playback::DecoderWake& wake = player.decoderWake();
     PlayerLockGuard lock(PlayerLock());
-    EXPECT_EQ(player.RunAudioCycle(), playback::kMaxCyclePauseMs) << "nothing loaded";
+    uint32_t token = wake.Arm();
+    EXPECT_EQ(player.RunAudioCycle(), playback::CycleNext::kSleep) << "nothing loaded";
     player.PlayTrack(0, true);
-    // The whole track is buffered (about 93 ms); the thread wakes when it is about to drain.
-    const int pause = player.RunAudioCycle();
-    EXPECT_GE(pause, 1);
-    EXPECT_LE(pause, playback::kMaxCyclePauseMs);
-    engine.output.Pump(4096);
-    EXPECT_EQ(player.RunAudioCycle(), 1) << "the next track is read in the following cycle";
+    EXPECT_NE(wake.Arm(), token) << "a new track wakes the thread";
+
+    // The whole track is buffered (about 93 ms): nothing wakes the thread until the output
+    // has played all of it.
+    token = wake.Arm();
+    EXPECT_EQ(player.RunAudioCycle(), playback::CycleNext::kSleep);
+    engine.output.Pump(1024);
+    EXPECT_EQ(wake.Arm(), token) << "still audio left of an ended track";
+    engine.output.Pump(8192);
+    EXPECT_NE(wake.Arm(), token) << "the drained FIFO wakes the thread";
+    EXPECT_EQ(player.RunAudioCycle(), playback::CycleNext::kRunAgain);
     EXPECT_EQ(player.currentIndex(), 1);
+}
+
+TEST(OutputHints, PauseResumeAndDroppedAudioReachTheOutputButATrackEndDoesNot) {
+    Engine engine(3, 44100 * 2);
+    engine.Start();
+    playback::Player& player = engine.player();
+    using Hints = std::vector<std::string>;
+    PlayerLockGuard lock(PlayerLock());
+    player.PlayTrack(0, true);
+    engine.system().RunCycle();
+    EXPECT_EQ(engine.output.hints, Hints{}) << "nothing was dropped yet";
+
+    player.TogglePause();
+    player.PlayTrack(-1, true);  // resumes
+    player.SeekTo(1.0);
+    engine.system().RunCycle();
+    player.NextTrack();  // audio of track 0 was queued
+    EXPECT_EQ(engine.output.hints, (Hints{"pause", "resume", "discard", "discard"}));
+
+    engine.output.hints.clear();
+    engine.PlayOut();  // track 1 ends by itself: its last samples must sound
+    EXPECT_EQ(player.currentIndex(), 2);
+    EXPECT_EQ(engine.output.hints, Hints{});
+}
+
+TEST(AudioThreadCycle, OutputWakesTheThreadOnlyBelowThePrebuffer) {
+    Engine engine(1, 44100 * 10);  // longer than the prebuffer
+    engine.Start();
+    playback::Player& player = engine.player();
+    playback::DecoderWake& wake = player.decoderWake();
+    PlayerLockGuard lock(PlayerLock());
+    player.PlayTrack(0, true);
+    uint32_t token = wake.Arm();
+    EXPECT_EQ(player.RunAudioCycle(), playback::CycleNext::kSleep);
+    EXPECT_FALSE(player.NeedsMoreAudio());
+    while (!player.NeedsMoreAudio()) {
+        EXPECT_EQ(wake.Arm(), token) << "woken while the FIFO still held the prebuffer";
+        engine.output.Pump(64);
+    }
+    EXPECT_NE(wake.Arm(), token);
 }
 
 }  // namespace

@@ -31,7 +31,9 @@ INSTANTIATE_TEST_SUITE_P(
                       VolumeCase{1e-300, 0.0},
                       // Within the tolerance below -150 (about 3.3e-14) the value is kept.
                       VolumeCase{-150.00000000000002, -150.00000000000002},
-                      VolumeCase{-150.0000000001, -150.0}));
+                      VolumeCase{-150.0000000001, -150.0},
+                      // Nothing non-finite: a volume no step could change.
+                      VolumeCase{INFINITY, 0.0}, VolumeCase{-INFINITY, 0.0}, VolumeCase{NAN, 0.0}));
 
 TEST(PlayerMute, VolumeChangesWhileMutedAreIgnoredAndUnmuteRestores) {
     playback::Player player;

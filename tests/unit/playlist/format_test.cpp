@@ -9,6 +9,8 @@
 #include <sstream>
 
 #include "audio_fixtures.h"
+#include "comma_locale.h"
+#include "playlist/cell_text.h"
 #include "playlist/playlist_reader.h"
 #include "playlist/playlist_writer.h"
 
@@ -168,7 +170,12 @@ TEST(PlaylistFormat, HeaderVersionDecidesWhetherTheFileIsRead) {
         {"<QUORVEL_PLAYLIST \"\"", false},
         {"<QUORVEL_PLAYLIST -1", false},
         {"<OTHER_FORMAT 1.0", false},
-        {"\xEF\xBB\xBF<QUORVEL_PLAYLIST 0.3", false},  // a byte-order mark
+        {"\xEF\xBB\xBF<QUORVEL_PLAYLIST 0.3", true},               // a byte-order mark is skipped
+        {"\xEF\xBB\xBF\xEF\xBB\xBF<QUORVEL_PLAYLIST 0.3", false},  // but only one
+        {"<QUORVEL_PLAYLIST 0x1", true},    // the C library reads hexadecimal
+        {"<QUORVEL_PLAYLIST 1e999", true},  // and overflows to infinity
+        {"<QUORVEL_PLAYLIST 3e-1", true},
+        {"<QUORVEL_PLAYLIST nan", false},
     };
     for (const Case& c : cases) {
         ReadOutcome read = ReadText(
@@ -176,6 +183,16 @@ TEST(PlaylistFormat, HeaderVersionDecidesWhetherTheFileIsRead) {
         EXPECT_EQ(read.header, c.accepted) << c.header;
         EXPECT_EQ(read.rows.size(), c.accepted ? 1u : 0u) << c.header;
     }
+}
+
+TEST(PlaylistFormat, VersionAndCellsIgnoreADecimalCommaLocale) {
+    ASSERT_TRUE(quorvel::test_support::UseCommaLocale());
+    EXPECT_EQ(FormatFileSize(52429), "0.05 MB");
+    EXPECT_EQ(FormatSampleRate(48000), "48000 Hz");
+    EXPECT_TRUE(ReadText("<QUORVEL_PLAYLIST 0.3\n").header);
+    EXPECT_FALSE(ReadText("<QUORVEL_PLAYLIST 0.29\n").header);
+    EXPECT_TRUE(ReadText("<QUORVEL_PLAYLIST 0,5\n").header);
+    quorvel::test_support::UseCLocale();
 }
 
 TEST(PlaylistFormat, ALaterBadHeaderStopsReadingButKeepsEarlierRows) {
@@ -254,7 +271,7 @@ TEST(PlaylistFormat, KeyLineBeforeAnyHeaderRejectsTheFile) {
 
 TEST(PlaylistFormat, OverlongLineIsCutAndItsRestReadAsTheNextLine) {
     // The rest of the long line begins with a key line of its own.
-    std::string title(4095 - 6, 'x');
+    std::string title(kMaxLineBytes - 6, 'x');
     std::string text =
         "<QUORVEL_PLAYLIST 0.3\n<PLAYLIST_ITEM 0\nTYPE MP3\nTITLE " + title + "ALBUM rest\n>\n>\n";
     ReadOutcome read = ReadText(text);
@@ -286,7 +303,7 @@ TEST(PlaylistMemoryForm, LinesEndInNulWithoutIndentationAndReadBack) {
 
 TEST(PlaylistMemoryForm, OverlongLineIsCutAndItsRestSkipped) {
     std::string text = "<QUORVEL_PLAYLIST 0.3\0<PLAYLIST_ITEM 0\0TYPE MP3\0TITLE "s +
-                       std::string(4095, 'y') + "ALBUM lost\0>\0>\0"s;
+                       std::string(kMaxLineBytes, 'y') + "ALBUM lost\0>\0>\0"s;
     MemoryLines lines(text);
     std::vector<CellTexts> got;
     ReadPlaylistLines(lines, [&](std::vector<CellTexts>& rows) {
@@ -294,7 +311,7 @@ TEST(PlaylistMemoryForm, OverlongLineIsCutAndItsRestSkipped) {
         return true;
     });
     ASSERT_EQ(got.size(), 1u);
-    EXPECT_TRUE(got[0][2] == std::string(4095 - 6, 'y')) << got[0][2].size();
+    EXPECT_TRUE(got[0][2] == std::string(kMaxLineBytes - 6, 'y')) << got[0][2].size();
     EXPECT_EQ(got[0][4], "");
 }
 

@@ -295,6 +295,27 @@ TEST_F(PlaylistTest, WrittenPlaylistReadsBackIntoTheSameRows) {
     ExpectInSync();
 }
 
+TEST_F(PlaylistTest, PathLongerThanACellKeepsWholeThroughRowsPathListAndFile) {
+    // Linux allows 4095 bytes; other cells keep their 2047.
+    const std::string path = "/" + std::string(3000, 'p') + "/\xC3\xA9.flac";
+    tagger.files[path] = {};
+    tagger.files[path].filePath = path;
+    tagger.files[path].title = std::string(3000, 't');
+    list.AddFile(path);
+    ASSERT_EQ(list.model().count(), 1);
+    EXPECT_EQ(list.model().cell(0, 16), path);
+    EXPECT_EQ(list.model().cell(0, 2).size(), kMaxCellBytes);
+    ExpectInSync();
+
+    quorvel::fixtures::TempDir dir;
+    ASSERT_TRUE(list.WriteFile(dir.file("long.qpl")));
+    list.Clear();
+    ASSERT_TRUE(list.ReadFile(dir.file("long.qpl")));
+    ASSERT_EQ(list.model().count(), 1);
+    EXPECT_EQ(list.model().cell(0, 16), path);
+    EXPECT_EQ(Paths(), std::vector<std::string>{path});
+}
+
 TEST_F(PlaylistTest, WorkerThreadAddsRowsThroughTheUiThread) {
     std::atomic<bool> done{false};
     std::thread worker([&] {

@@ -25,10 +25,13 @@
 #include "playlist/playlist_menus.h"
 #include "playlist/playlist_table.h"
 #include "playlist/playlist_view.h"
+#include "text_files.h"
 
 namespace playlist {
 namespace {
 
+using quorvel::test_support::ReadText;
+using quorvel::test_support::WriteText;
 using testing::FakeTagger;
 
 class ViewTest : public ::testing::Test {
@@ -282,7 +285,7 @@ TEST_F(ViewTest, OpenFileLocationOpensAnExistingFolderOnly) {
         {dir.path() + "/with space/song.mp3", {dir.path() + "/with space"}},
         {dir.path() + "/missing/song.mp3", {}},
         {"song.mp3", {}},
-        {"/song.mp3", {}},
+        {"/song.mp3", {"/"}},  // a file in the root folder opens the root
     };
     auto view = Open();
     for (const Case& c : cases) {
@@ -316,10 +319,50 @@ TEST_F(ViewTest, AutosavedPlaylistIsWrittenAtDestructionAndReadAtCreation) {
     EXPECT_EQ(player.pathList().size(), 3u);
 }
 
-TEST_F(ViewTest, DamagedAutosaveLeavesTheListEmpty) {
-    std::ofstream(dir.file("quorvel.qpl")) << "\xEF\xBB\xBF<QUORVEL_PLAYLIST 0.3\nTYPE x\n";
+TEST_F(ViewTest, UnreadableAutosaveIsMovedAsideBeforeItIsOverwritten) {
+    const std::string damaged[] = {
+        "<QUORVEL_PLAYLIST 0.2\n<PLAYLIST_ITEM 0\nTYPE MP3\n>\n>\n",  // too old a version
+        "PLAYLIST? no\n<QUORVEL_PLAYLIST 0.3\n",                      // a damaged first line
+        "<QUORVEL_PLAYLIST\n",                                        // no version
+    };
+    const std::string autosave = dir.file("quorvel.qpl");
+    const std::string aside[] = {autosave + ".unreadable", autosave + ".unreadable.1",
+                                 autosave + ".unreadable.2"};
+    for (size_t i = 0; i < std::size(damaged); ++i) {
+        WriteText(autosave, damaged[i]);
+        {
+            auto view = Open();
+            EXPECT_EQ(view->playlist().model().count(), 0) << i;
+            view->AddFile("/known/7");
+        }
+        EXPECT_EQ(ReadText(aside[i]), damaged[i]) << i;  // kept whole, numbered when taken
+        auto view = Open();
+        EXPECT_EQ(Titles(*view), std::vector<std::string>{"/known/7"}) << i;
+        view->Clear();
+    }
+}
+
+TEST_F(ViewTest, AutosaveWithByteOrderMarkIsRead) {
+    WriteText(dir.file("quorvel.qpl"),
+              "\xEF\xBB\xBF<QUORVEL_PLAYLIST 0.3\n<PLAYLIST_ITEM 0\nTYPE MP3\nTITLE t\n>\n>\n");
     auto view = Open();
-    EXPECT_EQ(view->playlist().model().count(), 0);
+    EXPECT_EQ(Titles(*view), std::vector<std::string>{"t"});
+}
+
+TEST_F(ViewTest, DoubleClickBelowTheLastRowPlaysTheFocusedSelectedRow) {
+    auto view = Open();
+    for (int i = 0; i < 2; ++i) view->AddFile("/known/" + std::to_string(i));
+    view->playlist().SyncPaths();
+    view->playlist().SelectRows(1, 1, 1);
+    PlaylistTable& table = view->table();
+    QPointF below(20, table.viewport()->height() - 5);
+    ASSERT_FALSE(table.indexAt(below.toPoint()).isValid());
+    QMouseEvent event(QEvent::MouseButtonDblClick, below, table.viewport()->mapToGlobal(below),
+                      Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+    int played = 0;
+    QObject::connect(&table, &PlaylistTable::doubleClickedOutsideRows, [&] { ++played; });
+    QApplication::sendEvent(table.viewport(), &event);
+    EXPECT_EQ(played, 1);
 }
 
 }  // namespace

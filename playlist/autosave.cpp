@@ -1,0 +1,63 @@
+#include "playlist/autosave.h"
+
+#include <filesystem>
+#include <system_error>
+
+#include "playlist/playlist.h"
+
+namespace playlist {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr int kMaxAsideNumber = 9999;
+
+// Anything at the path other than an empty regular file counts as data.
+bool HoldsSomething(const std::string& path) {
+    std::error_code error;
+    fs::file_status status = fs::symlink_status(path, error);
+    if (error || !fs::exists(status)) return false;
+    if (!fs::is_regular_file(status)) return true;
+    return fs::file_size(path, error) > 0 || error;
+}
+
+bool Taken(const std::string& path) {
+    std::error_code error;
+    return fs::exists(fs::symlink_status(path, error));
+}
+
+}  // namespace
+
+bool Autosave::Load(Playlist& playlist) {
+    bool read = playlist.ReadFile(path_);
+    unread_ = !read && HoldsSomething(path_);
+    return read;
+}
+
+std::string Autosave::FreeAsideName(const std::string& path) {
+    std::string name = path + ".unreadable";
+    if (!Taken(name)) return name;
+    for (int n = 1; n <= kMaxAsideNumber; ++n) {
+        std::string numbered = name + "." + std::to_string(n);
+        if (!Taken(numbered)) return numbered;
+    }
+    return {};
+}
+
+bool Autosave::MoveAsideIfUnread() {
+    if (!unread_) return true;
+    std::string aside = FreeAsideName(path_);
+    std::error_code error;
+    if (aside.empty()) return false;
+    fs::rename(path_, aside, error);
+    if (error) return false;
+    unread_ = false;
+    return true;
+}
+
+bool Autosave::Save(const Playlist& playlist) {
+    return MoveAsideIfUnread() && playlist.WriteFile(path_);
+}
+
+}  // namespace playlist
