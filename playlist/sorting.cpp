@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <limits>
 #include <string>
+#include <unordered_map>
 
 #include "playback/player.h"
 #include "playlist/playlist.h"
@@ -21,45 +22,82 @@ bool IsCSpace(char c) {
     return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
 }
 
-// The order that sorts the rows by `column`, rows that compare equal kept in their order.
-std::vector<int> SortedOrder(const PlaylistModel& model, int column, bool descending) {
+// Rows ordered by their rank (0..ranks-1), rows of equal rank in their order: a counting
+// sort.
+std::vector<int> OrderByRank(const std::vector<int>& rank, int ranks, bool descending) {
+    auto key = [&](size_t row) { return descending ? ranks - 1 - rank[row] : rank[row]; };
+    std::vector<int> next(static_cast<size_t>(ranks) + 1, 0);
+    for (size_t row = 0; row < rank.size(); ++row) ++next[static_cast<size_t>(key(row)) + 1];
+    for (size_t k = 1; k < next.size(); ++k) next[k] += next[k - 1];
+    std::vector<int> order(rank.size());
+    for (size_t row = 0; row < rank.size(); ++row)
+        order[static_cast<size_t>(next[static_cast<size_t>(key(row))]++)] = static_cast<int>(row);
+    return order;
+}
+
+std::vector<int> NumericOrder(const PlaylistModel& model, int column, bool descending) {
     const int count = model.count();
+    // Each cell is parsed once, not once per comparison.
+    std::vector<int64_t> values(static_cast<size_t>(count));
+    for (int row = 0; row < count; ++row)
+        values[static_cast<size_t>(row)] = CellNumber(model.cell(row, column));
     std::vector<int> order(static_cast<size_t>(count));
     for (int row = 0; row < count; ++row) order[static_cast<size_t>(row)] = row;
-    if (MakeColumnTable()[static_cast<size_t>(column)].numeric) {
-        // Each cell is parsed once, not once per comparison.
-        std::vector<int64_t> values(static_cast<size_t>(count));
-        for (int row = 0; row < count; ++row)
-            values[static_cast<size_t>(row)] = CellNumber(model.cell(row, column));
-        std::stable_sort(order.begin(), order.end(), [&](int a, int b) {
-            const int64_t x = values[static_cast<size_t>(a)], y = values[static_cast<size_t>(b)];
-            return descending ? x > y : x < y;
-        });
-    } else {
-        // Each cell is folded to lower case once, into one buffer, so that a comparison is
-        // a plain byte comparison.
-        std::vector<size_t> ends(static_cast<size_t>(count));
-        size_t total = 0;
-        for (int row = 0; row < count; ++row) {
-            total += model.cell(row, column).size();
-            ends[static_cast<size_t>(row)] = total;
-        }
-        std::string folded(total, '\0');
-        size_t at = 0;
-        for (int row = 0; row < count; ++row)
-            for (char c : model.cell(row, column))
-                folded[at++] = static_cast<char>(FoldAscii(static_cast<unsigned char>(c)));
-        auto text = [&](int row) {
-            const size_t begin = row == 0 ? 0 : ends[static_cast<size_t>(row) - 1];
-            return std::string_view(folded).substr(begin, ends[static_cast<size_t>(row)] - begin);
-        };
-        std::stable_sort(order.begin(), order.end(), [&](int a, int b) {
-            // string_view compares bytes as unsigned char, as CompareIgnoringAsciiCase does.
-            const int result = text(a).compare(text(b));
-            return descending ? result > 0 : result < 0;
-        });
-    }
+    std::stable_sort(order.begin(), order.end(), [&](int a, int b) {
+        const int64_t x = values[static_cast<size_t>(a)], y = values[static_cast<size_t>(b)];
+        return descending ? x > y : x < y;
+    });
     return order;
+}
+
+std::vector<int> TextOrder(const PlaylistModel& model, int column, bool descending) {
+    const int count = model.count();
+    // Each cell is folded to lower case once, into one buffer, so that a comparison is a
+    // plain byte comparison (string_view compares bytes as unsigned char, as
+    // CompareIgnoringAsciiCase does).
+    std::vector<size_t> ends(static_cast<size_t>(count));
+    size_t total = 0;
+    for (int row = 0; row < count; ++row) {
+        total += model.cell(row, column).size();
+        ends[static_cast<size_t>(row)] = total;
+    }
+    std::string folded(total, '\0');
+    size_t at = 0;
+    for (int row = 0; row < count; ++row)
+        for (char c : model.cell(row, column))
+            folded[at++] = static_cast<char>(FoldAscii(static_cast<unsigned char>(c)));
+    auto text = [&](int row) {
+        const size_t begin = row == 0 ? 0 : ends[static_cast<size_t>(row) - 1];
+        return std::string_view(folded).substr(begin, ends[static_cast<size_t>(row)] - begin);
+    };
+    // Columns such as artist, album or genre repeat a few texts many times: only the
+    // distinct texts are sorted, and the rows follow by rank.
+    std::unordered_map<std::string_view, int> idOf;
+    idOf.reserve(static_cast<size_t>(count));
+    std::vector<std::string_view> distinct;
+    std::vector<int> rank(static_cast<size_t>(count));
+    for (int row = 0; row < count; ++row) {
+        auto [it, added] = idOf.try_emplace(text(row), static_cast<int>(distinct.size()));
+        if (added) distinct.push_back(text(row));
+        rank[static_cast<size_t>(row)] = it->second;
+    }
+    std::vector<int> sorted(distinct.size());
+    for (size_t i = 0; i < sorted.size(); ++i) sorted[i] = static_cast<int>(i);
+    std::sort(sorted.begin(), sorted.end(), [&](int a, int b) {
+        return distinct[static_cast<size_t>(a)] < distinct[static_cast<size_t>(b)];
+    });
+    std::vector<int> rankOfId(distinct.size());
+    for (size_t i = 0; i < sorted.size(); ++i)
+        rankOfId[static_cast<size_t>(sorted[i])] = static_cast<int>(i);
+    for (int& r : rank) r = rankOfId[static_cast<size_t>(r)];
+    return OrderByRank(rank, static_cast<int>(distinct.size()), descending);
+}
+
+// The order that sorts the rows by `column`, rows that compare equal kept in their order.
+std::vector<int> SortedOrder(const PlaylistModel& model, int column, bool descending) {
+    return MakeColumnTable()[static_cast<size_t>(column)].numeric
+               ? NumericOrder(model, column, descending)
+               : TextOrder(model, column, descending);
 }
 
 // Puts the rows in `order`, flips the sort column's direction and follows the current item.
