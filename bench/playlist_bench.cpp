@@ -217,7 +217,8 @@ std::vector<int> SpreadBlocks(int count, int blocks, int percent) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    const int rows = argc > 1 ? std::atoi(argv[1]) : 100000;
+    // The editing figures select blocks of a tenth of the rows: at least 1,000 rows.
+    const int rows = std::max(1000, argc > 1 ? std::atoi(argv[1]) : 100000);
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     quorvel::fixtures::TempDir dir;
