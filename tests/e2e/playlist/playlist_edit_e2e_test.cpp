@@ -144,7 +144,17 @@ TEST_F(PlaylistEditEndToEnd, MenusSortReverseAndSaveThePlaylist) {
     ASSERT_TRUE(Press(player, "s", 2));
     const fs::path saved = root_ / "saved";
     Xdotool({"type", "--delay", "10", QString::fromStdString(saved.string())});
-    ASSERT_TRUE(Press(player, "Return", 1));
+    // The file name's completion popup, shown late on a busy machine, may take a Return of
+    // its own before the dialog takes the next.
+    bool closed = false;
+    for (int attempt = 0; attempt < 4 && !closed; ++attempt) {
+        Xdotool({"key", "Return"});
+        for (int waited = 0; waited < 5000 && !closed; waited += 50) {
+            closed = VisibleWindows(player).size() == 1;
+            if (!closed) QThread::msleep(50);
+        }
+    }
+    ASSERT_TRUE(closed) << "the save dialog stayed open";
     ASSERT_TRUE(WaitFor([&] { return fs::exists(root_ / "saved.qpl"); }));
 
     EXPECT_EQ(Finish(Start(program_, {"--exit"})), 0);
