@@ -53,6 +53,8 @@ QProcess* EndToEndTest::Start(const fs::path& programFolder, const QStringList& 
     for (const QString& key : extra.keys()) env.insert(key, extra.value(key));
     process->setProcessEnvironment(env);
     process->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    // The private world is also the program's current folder (where file dialogs open).
+    process->setWorkingDirectory(QString::fromStdString(root_.string()));
     process->start(QString::fromStdString((programFolder / "quorvel").string()), args);
     EXPECT_TRUE(process->waitForStarted(kGuardMs));
     processes_.push_back(std::move(process));

@@ -142,8 +142,9 @@ TEST_F(PlaylistEditEndToEnd, MenusSortReverseAndSaveThePlaylist) {
     // FILE, "&Save playlist...": the save dialog; a name without an extension gets ".qpl".
     ASSERT_TRUE(Press(player, "alt+f", 2));
     ASSERT_TRUE(Press(player, "s", 2));
-    const fs::path saved = root_ / "saved";
-    Xdotool({"type", "--delay", "10", QString::fromStdString(saved.string())});
+    // The dialog opens in the program's current folder, the test's own: a bare name keeps
+    // the file name completion from listing the whole of /tmp.
+    Xdotool({"type", "--delay", "10", "saved"});
     // The file name's completion popup, shown late on a busy machine, may take a Return of
     // its own before the dialog takes the next.
     bool closed = false;
