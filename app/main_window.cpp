@@ -11,6 +11,8 @@
 #include "playback/player_lock.h"
 #include "resources/program_resources.h"
 #include "resources/resource_ids.h"
+#include "skin/skin_images.h"
+#include "skin/transport_panel.h"
 
 namespace {
 
@@ -71,7 +73,9 @@ bool MainDialog::OnInit() {
     // The file-task worker starts here once it exists.
     SetTitle(kProductName);
     setWindowIcon(res::ProgramIcon());
-    // The key bindings and the theme pack join here as those parts arrive.
+    // The key bindings join here as that part arrives.
+    // Without a readable theme the strip still works, with plain controls.
+    themePack_ = skin::LoadProgramTheme(env_.programFolder);
 
     player_ = std::make_unique<playback::Player>(env_.playerOptions);
     audio_ = std::make_unique<playback::AudioSystem>(*player_, *env_.settings, env_.audioOptions);
@@ -112,7 +116,8 @@ void MainDialog::AttachMenu() {
 void MainDialog::CreatePanels() {
     QRect client = rect();
     int top = state_.menu ? state_.menu->height() : 0;
-    auto* transport = new kit::Dialog;
+    auto* transport = new skin::TransportPanel(*player_, skin::ProgramSkins(),
+                                               [this](int id) { SendCommand(id); });
     if (transport->Create(res::kTransportDialog, this)) {
         transport->setGeometry(0, top, client.width(), transport->height());
         state_.transportPanel = transport;
@@ -179,6 +184,7 @@ void MainDialog::OnDestroy() {
     // The audio system holds on to the Player, so it goes first.
     audio_.reset();
     player_.reset();
+    themePack_.reset();
 
     // The playlist panel stores its column layout and the autosaved playlist now; the
     // widget itself goes once control is back in the event loop, since this may run from

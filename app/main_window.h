@@ -20,6 +20,7 @@
 #include "playback/audio_system.h"
 #include "playback/player.h"
 #include "playlist/playlist_view.h"
+#include "skin/theme_pack.h"
 
 class SettingsFile;
 
@@ -113,6 +114,8 @@ class MainDialog : public kit::Dialog {
     bool HandleRemoteCommand(uint32_t code, const std::string& payload);
     // Fills `commands_` (main_commands.cpp).
     void RegisterCommands();
+    // Asks for a file name and writes the playlist there.
+    void SavePlaylist();
     void AttachMenu();
     void CreatePanels();
     void RestoreGeometry();
@@ -131,6 +134,7 @@ class MainDialog : public kit::Dialog {
     MainWindowEnv env_;
     std::unique_ptr<playback::Player> player_;
     std::unique_ptr<playback::AudioSystem> audio_;
+    std::unique_ptr<skin::ThemePack> themePack_;  // read once; the strip's images come from it
     // What each command id does. Menu items, key actions and forwarded commands all come
     // through OnCommand and are looked up here; ids without an entry are ignored.
     std::map<int, std::function<void()>> commands_;

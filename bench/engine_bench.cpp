@@ -1,22 +1,31 @@
-// CPU cost of the playback engine while it plays a FLAC file to the "Null" output, in CPU
+// CPU cost of the playback engine while it plays a FLAC and an MP3 file to the "Null"
+// output, and to the "PulseAudio" output with a private server's null sink (when
+// pulseaudio is installed; the server's CPU is printed beside the player's), in CPU
 // seconds per second of audio. Each thread is measured on its own clock: the output thread
 // (the Null output's pacing plus the render callbacks, timed one by one), the decoding
 // thread (the process minus the other two), and decoding alone beside them. The engine's
 // own overhead is the render callbacks plus what the decoding thread spends beyond the
 // decoding itself (cycles, FIFO). The idle engine (decoding thread cycling with nothing
-// loaded) is shown too.
+// loaded) is shown too, also as CPU seconds per hour.
 //
 // Usage: bench_engine_bench [seconds of audio, default 60] [speed, default 1]
 // Speed 1 is real time, the condition the overhead target refers to: the decoding thread
 // cycles every millisecond whatever the speed, so faster runs understate its share.
 // CPU time is the whole process's (std::clock), measured while nothing else of the bench
 // runs.
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
+#include <fstream>
+#include <iterator>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -154,6 +163,8 @@ struct PlayFigures {
 
 // Plays the file through the engine to the Null output until playback stops by itself.
 PlayFigures PlayThroughEngine(SettingsFile& settings, const std::string& path) {
+    TimedOutput::callbackTotal.store(0.0);
+    TimedOutput::threadTotal.store(0.0);
     playback::Player player;
     playback::AudioSystem system(
         player, settings,
@@ -191,6 +202,69 @@ void Print(const char* what, const Figure& f, double audioSeconds) {
                 what, f.cpu, f.wall, f.cpu / audioSeconds, 100.0 * f.cpu / audioSeconds);
 }
 
+// A private PulseAudio server with one null sink, so that the PulseAudio output can be
+// measured with the server's own CPU beside it. Absent when `pulseaudio` is not installed.
+class PrivateServer {
+  public:
+    explicit PrivateServer(const std::string& folder) {
+        const std::string socket = folder + "/native";
+        pid_ = fork();
+        if (pid_ == 0) {
+            setenv("XDG_RUNTIME_DIR", folder.c_str(), 1);
+            setenv("HOME", folder.c_str(), 1);
+            const std::string native =
+                "module-native-protocol-unix auth-anonymous=1 socket=" + socket;
+            execlp("pulseaudio", "pulseaudio", "-n", "--daemonize=no", "--exit-idle-time=-1",
+                   "--use-pid-file=no", "--log-target=stderr", "--log-level=error", "-L",
+                   "module-null-sink sink_name=bench rate=44100", "-L", native.c_str(),
+                   static_cast<char*>(nullptr));
+            _exit(127);
+        }
+        for (int i = 0; i < 100 && pid_ > 0; ++i) {
+            if (access(socket.c_str(), F_OK) == 0) {
+                setenv("PULSE_SERVER", ("unix:" + socket).c_str(), 1);
+                ready_ = true;
+                return;
+            }
+            if (waitpid(pid_, nullptr, WNOHANG) == pid_) break;
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+    }
+    ~PrivateServer() {
+        if (pid_ > 0) {
+            kill(pid_, SIGTERM);
+            waitpid(pid_, nullptr, 0);
+        }
+        unsetenv("PULSE_SERVER");
+    }
+    bool ready() const { return ready_; }
+    // The server's CPU seconds so far (user + system).
+    double CpuSeconds() const {
+        std::ifstream stat("/proc/" + std::to_string(pid_) + "/stat");
+        std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+        size_t close = text.rfind(')');
+        if (close == std::string::npos) return 0;
+        std::istringstream fields(text.substr(close + 2));
+        std::string skip;
+        for (int i = 0; i < 11; ++i) fields >> skip;  // state .. cmajflt
+        double user = 0, system = 0;
+        fields >> user >> system;
+        return (user + system) / static_cast<double>(sysconf(_SC_CLK_TCK));
+    }
+
+  private:
+    pid_t pid_ = -1;
+    bool ready_ = false;
+};
+
+void PrintPlay(const char* what, const PlayFigures& play, double seconds) {
+    std::printf("%s:\n", what);
+    Print("  whole process", play.process, seconds);
+    Print("  output thread (pacing or device + callbacks)", play.outputThread, seconds);
+    Print("    of which render callbacks", play.callbacks, seconds);
+    Print("  decoding thread (decode + cycles + FIFO)", play.decodingThread, seconds);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -222,30 +296,54 @@ int main(int argc, char** argv) {
     quorvel::fixtures::ToneSpec tone;
     tone.sampleRate = kRate;
     tone.seconds = seconds;
+    tone.noise = 0.0;  // a pure tone, as in the earlier figures
     const std::string flac = dir.file("tone.flac");
-    if (!quorvel::fixtures::WriteFlacTone(flac, tone)) {
-        std::fprintf(stderr, "could not write %s\n", flac.c_str());
+    const std::string mp3 = dir.file("tone.mp3");
+    quorvel::fixtures::Mp3Spec mp3Spec;
+    mp3Spec.tone = tone;
+    mp3Spec.kbps = 192;
+    if (!quorvel::fixtures::WriteFlacTone(flac, tone) ||
+        !quorvel::fixtures::WriteMp3Tone(mp3, mp3Spec)) {
+        std::fprintf(stderr, "could not write the test files in %s\n", dir.path().c_str());
         return 1;
     }
 
-    std::printf("%.0f s of 44.1 kHz stereo FLAC, Null output at %g x real time\n", seconds, speed);
+    std::printf("%.0f s of 44.1 kHz stereo FLAC and MP3 (192 kbit/s), outputs at %g x real time\n",
+                seconds, speed);
     const Figure decode = DecodeAlone(flac);
     const Figure null = NullOutputAlone(seconds, speed);
     const Figure idle = IdleEngine(settings, seconds / speed);
-    const PlayFigures play = PlayThroughEngine(settings, flac);
-    if (!ui.messages.empty()) std::printf("message: %s\n", ui.messages.back().text.c_str());
+    const PlayFigures flacNull = PlayThroughEngine(settings, flac);
+    const PlayFigures mp3Null = PlayThroughEngine(settings, mp3);
 
-    Print("decoding alone", decode, seconds);
+    Print("decoding FLAC alone", decode, seconds);
     Print("Null output alone (pacing thread)", null, seconds);
-    Print("idle engine (decoding thread cycles only)", idle, seconds);
-    std::printf("playing through the engine:\n");
-    Print("  whole process", play.process, seconds);
-    Print("  output thread (Null pacing + callbacks)", play.outputThread, seconds);
-    Print("    of which render callbacks", play.callbacks, seconds);
-    Print("  decoding thread (decode + cycles + FIFO)", play.decodingThread, seconds);
-    const Figure overhead{play.callbacks.cpu + play.decodingThread.cpu - decode.cpu,
-                          play.process.wall};
-    Print("engine overhead (callbacks + thread - decode)", overhead, seconds);
+    Print("idle engine (nothing loaded)", idle, seconds);
+    std::printf("idle engine: %.3f CPU s per hour\n", idle.cpu / idle.wall * 3600.0);
+    PrintPlay("FLAC through the engine to Null", flacNull, seconds);
+    const Figure overhead{flacNull.callbacks.cpu + flacNull.decodingThread.cpu - decode.cpu,
+                          flacNull.process.wall};
+    Print("  engine overhead (callbacks + thread - decode)", overhead, seconds);
+    PrintPlay("MP3 through the engine to Null", mp3Null, seconds);
+
+    PrivateServer server(dir.path());
+    if (!server.ready()) {
+        std::printf("PulseAudio: no private server (is pulseaudio installed?)\n");
+    } else {
+        settings.WriteString("preferences", "audio_system_name", "PulseAudio");
+        settings.WriteString("pulse", "sink", "bench");
+        for (const auto& [name, path] : {std::pair{"FLAC", flac}, std::pair{"MP3", mp3}}) {
+            const double serverBefore = server.CpuSeconds();
+            const PlayFigures play = PlayThroughEngine(settings, path);
+            const Figure serverCpu{server.CpuSeconds() - serverBefore, play.process.wall};
+            const std::string title = std::string(name) + " through the engine to PulseAudio";
+            PrintPlay(title.c_str(), play, seconds);
+            Print("  PulseAudio server", serverCpu, seconds);
+            const Figure both{play.process.cpu + serverCpu.cpu, play.process.wall};
+            Print("  player + server", both, seconds);
+        }
+    }
+    if (!ui.messages.empty()) std::printf("message: %s\n", ui.messages.back().text.c_str());
     host::UnloadPlugins();
     return 0;
 }

@@ -24,20 +24,20 @@ uint32_t FoldBytes(T value, int byteCount) {
     return folded;
 }
 
-// Seeds differ between Players created within the same second of the same process.
+// Seeds differ between generators seeded within the same second of the same process.
 std::atomic<uint32_t> seedCounter{0};
 
-uint32_t MakeSeed() {
+}  // namespace
+
+uint32_t NewGeneratorSeed() {
     const uint32_t a = FoldBytes(static_cast<int64_t>(std::time(nullptr)), 8);
     const uint32_t b = FoldBytes(static_cast<uint32_t>(std::clock()), 4);
     const uint32_t d = seedCounter.fetch_add(1);
     return (a + d) ^ b;
 }
 
-}  // namespace
-
 Player::Player(PlayerOptions options)
-    : createSource_(std::move(options.createSource)), random_(MakeSeed()) {
+    : createSource_(std::move(options.createSource)), random_(NewGeneratorSeed()) {
     if (!createSource_) createSource_ = host::CreatePcmSource;
 }
 
@@ -76,14 +76,18 @@ void Player::PlayTrack(int index, bool manual) {
     }
     if (paused()) {
         // The loaded track resumes; nothing is reopened.
-        if (isLoaded()) paused_.store(false, std::memory_order_release);
+        if (isLoaded()) SetPaused(false);
         return;
     }
     quorvel::AudioOutput* output = Output();
     if (!output->isRunning()) output->start(&Player::RenderCallback, this);
 
     DestroySource();
+    // Audio of the old track still queued is dropped, at the output too; at a track's
+    // natural end the FIFO is empty and the output plays its last samples out.
+    const bool dropped = sampleFifo_.byteCount() > 0;
     sampleFifo_.ClearFifo();
+    if (dropped) output->discardBuffered();
     positionSeconds_ = 0.0;
 
     quorvel::PcmSource* source = nullptr;
@@ -142,7 +146,7 @@ void Player::MoveByOne(int step) {
         currentIndex_ = 0;
         return;
     }
-    if (paused() && isLoaded()) paused_.store(false, std::memory_order_release);
+    if (paused() && isLoaded()) SetPaused(false);
     if (!playQueue_.empty()) {
         if (isLoaded()) PlayTrack(-1, true);
         return;
@@ -159,7 +163,7 @@ void Player::MoveByOne(int step) {
     }
     currentIndex_ = i;
     if (isLoaded()) PlayTrack(i, true);
-    paused_.store(false, std::memory_order_release);
+    SetPaused(false);
 }
 
 void Player::AdvanceAfterTrackEnd() {
@@ -200,7 +204,14 @@ void Player::AdvanceAfterTrackEnd() {
 
 void Player::TogglePause() {
     if (!AudioSystemRunning() || !isLoaded()) return;
-    paused_.store(!paused(), std::memory_order_release);
+    SetPaused(!paused());
+}
+
+void Player::SetPaused(bool paused) {
+    if (this->paused() == paused) return;
+    paused_.store(paused, std::memory_order_release);
+    quorvel::AudioOutput* output = Output();
+    if (output && output->isRunning()) output->setPaused(paused);
     decoderWake_.Notify();
 }
 
@@ -208,6 +219,7 @@ void Player::SeekTo(double seconds) {
     quorvel::PcmSource* source = source_.load(std::memory_order_acquire);
     if (!source) return;
     sampleFifo_.ClearFifo();
+    if (quorvel::AudioOutput* output = Output()) output->discardBuffered();
     source->seek(seconds);
     decoderWake_.Notify();
 }

@@ -11,7 +11,7 @@ packages=(
   libasound2-dev libpulse-dev
   libgtest-dev libgmock-dev libbenchmark-dev libmp3lame-dev
   fonts-liberation2 fonts-dejavu-core locales
-  flac mpg123 sox xvfb xauth xdotool imagemagick
+  flac mpg123 sox xvfb xauth xdotool imagemagick pulseaudio
 )
 
 missing=()

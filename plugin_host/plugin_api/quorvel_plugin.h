@@ -265,6 +265,15 @@ class AudioOutput {
     virtual bool isRunning() = 0;
     // Hz of the samples the callback must deliver; 0.0 before a successful open().
     virtual double sampleRate() = 0;
+    // The two below let an output that buffers much audio ahead keep pause and seek
+    // prompt; the defaults do nothing. Called on a host thread (UI or decoding) while
+    // running, never from inside the callback; they must not wait for a callback to end.
+    // Playback paused (true) or resumed (false): the output may hold what it has buffered
+    // (the callback renders silence meanwhile).
+    virtual void setPaused(bool paused) { (void)paused; }
+    // The host dropped its queued samples (a seek): the output may drop what it has
+    // buffered, so that the new position sounds at once.
+    virtual void discardBuffered() {}
 };
 
 // A settings page shown inside the preferences window, created and destroyed on the UI

@@ -11,8 +11,11 @@ namespace pulse_output {
 namespace {
 
 constexpr int kChannels = 2;
-constexpr pa_usec_t kTargetLatency = 60 * PA_USEC_PER_MSEC;
-constexpr pa_usec_t kRequestSize = 15 * PA_USEC_PER_MSEC;
+// The server keeps this much of our audio and asks for more in steps of kRequestSize: a
+// large buffer lets the server and the player sleep between requests. Pause and seek do
+// not wait for it (the stream is corked or flushed).
+constexpr pa_usec_t kTargetLatency = 400 * PA_USEC_PER_MSEC;
+constexpr pa_usec_t kRequestSize = 100 * PA_USEC_PER_MSEC;
 // The largest request filled in one go; bigger ones are filled in several.
 constexpr size_t kChunkFrames = 4096;
 
@@ -44,7 +47,8 @@ void PulseOutput::close() {
 void PulseOutput::start(quorvel::RenderCallback callback, void* context) {
     if (!connection_.connected() || !callback || stream_) return;
     pa_threaded_mainloop* loop = connection_.loop();
-    const pa_sample_spec params{PA_SAMPLE_FLOAT32NE, static_cast<uint32_t>(rate_.load()), kChannels};
+    const pa_sample_spec params{PA_SAMPLE_FLOAT32NE, static_cast<uint32_t>(rate_.load()),
+                                kChannels};
     pa_threaded_mainloop_lock(loop);
     stream_ = pa_stream_new(connection_.context(), "Quorvel playback", &params, nullptr);
     if (!stream_) {
@@ -61,8 +65,7 @@ void PulseOutput::start(quorvel::RenderCallback callback, void* context) {
     attr.prebuf = static_cast<uint32_t>(-1);
     attr.minreq = static_cast<uint32_t>(pa_usec_to_bytes(kRequestSize, &params));
     attr.fragsize = static_cast<uint32_t>(-1);
-    const auto flags =
-        static_cast<pa_stream_flags_t>(PA_STREAM_ADJUST_LATENCY | PA_STREAM_AUTO_TIMING_UPDATE);
+    const auto flags = static_cast<pa_stream_flags_t>(PA_STREAM_NOFLAGS);
     bool ready = false;
     if (pa_stream_connect_playback(stream_, sinkName_.empty() ? nullptr : sinkName_.c_str(), &attr,
                                    flags, nullptr, nullptr) >= 0) {
@@ -95,6 +98,24 @@ void PulseOutput::stop() {
     callback_ = nullptr;
     context_ = nullptr;
     running_.store(false, std::memory_order_release);
+    pa_threaded_mainloop_unlock(loop);
+}
+
+void PulseOutput::setPaused(bool paused) {
+    if (!stream_) return;
+    pa_threaded_mainloop* loop = connection_.loop();
+    pa_threaded_mainloop_lock(loop);
+    // Not waited for: the callback may be rendering right now and must not be held up.
+    if (pa_operation* op = pa_stream_cork(stream_, paused ? 1 : 0, nullptr, nullptr))
+        pa_operation_unref(op);
+    pa_threaded_mainloop_unlock(loop);
+}
+
+void PulseOutput::discardBuffered() {
+    if (!stream_) return;
+    pa_threaded_mainloop* loop = connection_.loop();
+    pa_threaded_mainloop_lock(loop);
+    if (pa_operation* op = pa_stream_flush(stream_, nullptr, nullptr)) pa_operation_unref(op);
     pa_threaded_mainloop_unlock(loop);
 }
 

@@ -34,6 +34,10 @@ class PulseOutput final : public quorvel::AudioOutput {
     void stop() override;
     bool isRunning() override { return running_.load(std::memory_order_acquire); }
     double sampleRate() override { return rate_.load(std::memory_order_acquire); }
+    // The server holds a few hundred milliseconds: pausing corks the stream and a seek
+    // flushes it, so neither waits for that audio to play out.
+    void setPaused(bool paused) override;
+    void discardBuffered() override;
 
   private:
     static void OnWrite(pa_stream* stream, size_t bytes, void* self);

@@ -14,9 +14,9 @@ using Clock = std::chrono::steady_clock;
 // When the thread was held up this long (a stalled disk, a suspended process) it resumes
 // from now instead of rendering the missed blocks in a burst.
 constexpr auto kMaxLag = std::chrono::milliseconds(200);
-// Blocks per second of audio. Each block costs the process a wake-up; 20 a second keep the
+// Blocks per second of audio. Each block costs the process a wake-up; 10 a second keep the
 // output's share of the CPU small while the play position still moves smoothly.
-constexpr double kBlocksPerSecond = 20.0;
+constexpr double kBlocksPerSecond = 10.0;
 
 }  // namespace
 
@@ -48,6 +48,7 @@ void PacedOutput::start(quorvel::RenderCallback callback, void* context) {
     if (!opened_ || !callback || running_) return;
     beginStream(static_cast<int>(sampleRate_.load()));
     quit_ = false;
+    paused_ = false;
     running_ = true;
     try {
         thread_ = std::thread(&PacedOutput::run, this, callback, context);
@@ -70,6 +71,14 @@ void PacedOutput::stop() {
     endStream();
 }
 
+void PacedOutput::setPaused(bool paused) {
+    {
+        std::lock_guard lock(quitMutex_);
+        paused_ = paused;
+    }
+    quitWake_.notify_all();
+}
+
 void PacedOutput::run(quorvel::RenderCallback callback, void* context) {
     const double rate = sampleRate_.load();
     const int frames = std::max(1, static_cast<int>(std::lround(rate / kBlocksPerSecond)));
@@ -78,6 +87,12 @@ void PacedOutput::run(quorvel::RenderCallback callback, void* context) {
     std::vector<double> block(static_cast<size_t>(frames) * kChannels);
     auto due = Clock::now();
     while (!quit_) {
+        if (paused_) {
+            std::unique_lock lock(quitMutex_);
+            quitWake_.wait(lock, [this] { return quit_.load() || !paused_.load(); });
+            due = Clock::now();
+            continue;
+        }
         callback(context, block.data(), static_cast<int>(block.size()), kChannels);
         consume(block.data(), frames);
         due += period;

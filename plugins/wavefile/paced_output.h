@@ -1,5 +1,5 @@
 // An audio output without a device: its own thread asks the render callback for blocks of
-// 50 ms of stereo audio, paced by the real clock (sped up by the section's "speed"), and
+// 100 ms of stereo audio, paced by the real clock (sped up by the section's "speed"), and
 // hands each block to consume(). Between blocks the thread sleeps until the next one is
 // due, or until stop() wakes it. The "WaveFile" and "Null" outputs build on it.
 #pragma once
@@ -26,6 +26,9 @@ class PacedOutput : public quorvel::AudioOutput {
     void stop() override;
     bool isRunning() override { return running_.load(); }
     double sampleRate() override { return sampleRate_.load(); }
+    // While paused the thread sleeps instead of rendering silence; like a device whose
+    // stream is held, nothing is written meanwhile.
+    void setPaused(bool paused) override;
 
     static constexpr int kChannels = 2;
 
@@ -48,7 +51,8 @@ class PacedOutput : public quorvel::AudioOutput {
     std::atomic<double> sampleRate_{0.0};
     std::atomic<bool> running_{false};
     std::atomic<bool> quit_{false};
-    std::mutex quitMutex_;  // with quitWake_: wakes the sleeping thread for stop()
+    std::atomic<bool> paused_{false};
+    std::mutex quitMutex_;  // with quitWake_: wakes the sleeping thread for stop() and resume
     std::condition_variable quitWake_;
     std::thread thread_;
 };

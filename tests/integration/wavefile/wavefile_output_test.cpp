@@ -107,9 +107,9 @@ TEST_F(OutputTest, WaveFileWritesRenderedToneAsFloatWavWithRateChannelsAndExactS
     Play(*out, tone, 24000);
     out->close();
 
-    // Blocks of 50 ms of stereo.
+    // Blocks of 100 ms of stereo.
     EXPECT_EQ(tone.lastChannels, 2);
-    EXPECT_EQ(tone.lastCount, 2400 * 2);
+    EXPECT_EQ(tone.lastCount, 4800 * 2);
 
     const WavContent c = ReadWav(wav);
     ASSERT_TRUE(c.valid) << c.error;
@@ -243,6 +243,26 @@ TEST_F(OutputTest, StopReturnsOnlyAfterTheRunningCallbackHasFinished) {
     out->close();
 }
 
+TEST_F(OutputTest, PausedOutputRendersNothingUntilResumedAndStopsWhilePaused) {
+    WriteText(dir_.file("quorvel.ini"), "[null_output]\nspeed=20\n");
+    auto out = Create("Null");
+    ASSERT_TRUE(out->open());
+    ToneRenderer tone;
+    tone.rate = 44100;
+    out->start(&ToneRenderer::Render, &tone);
+    ASSERT_TRUE(WaitFor([&] { return tone.calls > 0; }));
+    out->setPaused(true);
+    const long calls = tone.calls;
+    std::this_thread::sleep_for(200ms);  // 40 blocks' worth at this speed
+    EXPECT_LE(tone.calls, calls + 1);    // one block may have been under way
+    out->setPaused(false);
+    EXPECT_TRUE(WaitFor([&] { return tone.calls > calls + 3; }));
+    out->setPaused(true);
+    out->stop();  // returns although the thread sleeps
+    EXPECT_FALSE(out->isRunning());
+    out->close();
+}
+
 TEST_F(OutputTest, NullOutputRendersAtItsConfiguredRateAndWritesNothing) {
     WriteText(dir_.file("quorvel.ini"), "[null_output]\nsample_rate=22050\nspeed=20\n");
     auto out = Create("Null");
@@ -252,7 +272,7 @@ TEST_F(OutputTest, NullOutputRendersAtItsConfiguredRateAndWritesNothing) {
     tone.rate = 22050;
     Play(*out, tone, 2205);
     out->close();
-    EXPECT_EQ(tone.lastCount, 2 * 1103);  // blocks of 50 ms
+    EXPECT_EQ(tone.lastCount, 2 * 2205);  // blocks of 100 ms
     EXPECT_FALSE(std::filesystem::exists(dir_.file("quorvel-output.wav")));
 }
 

@@ -72,6 +72,7 @@ struct OutputState {
     double rate = kRate;
     int created = 0, opened = 0, started = 0, stopped = 0, closed = 0, destroyed = 0;
     bool running = false;
+    std::vector<std::string> hints;  // "pause", "resume" and "discard", in order
     quorvel::RenderCallback callback = nullptr;
     void* context = nullptr;
 
@@ -104,6 +105,8 @@ class PumpedOutput : public quorvel::AudioOutput {
     }
     bool isRunning() override { return state_.running; }
     double sampleRate() override { return state_.rate; }
+    void setPaused(bool paused) override { state_.hints.push_back(paused ? "pause" : "resume"); }
+    void discardBuffered() override { state_.hints.push_back("discard"); }
 
   private:
     OutputState& state_;

@@ -84,6 +84,29 @@ TEST(AudioThreadCycle, SleepsUntilTheOutputDrainsTheFifoAndRunsAgainAfterATrackC
     EXPECT_EQ(player.currentIndex(), 1);
 }
 
+TEST(OutputHints, PauseResumeAndDroppedAudioReachTheOutputButATrackEndDoesNot) {
+    Engine engine(3, 44100 * 2);
+    engine.Start();
+    playback::Player& player = engine.player();
+    using Hints = std::vector<std::string>;
+    PlayerLockGuard lock(PlayerLock());
+    player.PlayTrack(0, true);
+    engine.system().RunCycle();
+    EXPECT_EQ(engine.output.hints, Hints{}) << "nothing was dropped yet";
+
+    player.TogglePause();
+    player.PlayTrack(-1, true);  // resumes
+    player.SeekTo(1.0);
+    engine.system().RunCycle();
+    player.NextTrack();  // audio of track 0 was queued
+    EXPECT_EQ(engine.output.hints, (Hints{"pause", "resume", "discard", "discard"}));
+
+    engine.output.hints.clear();
+    engine.PlayOut();  // track 1 ends by itself: its last samples must sound
+    EXPECT_EQ(player.currentIndex(), 2);
+    EXPECT_EQ(engine.output.hints, Hints{});
+}
+
 TEST(AudioThreadCycle, OutputWakesTheThreadOnlyBelowThePrebuffer) {
     Engine engine(1, 44100 * 10);  // longer than the prebuffer
     engine.Start();

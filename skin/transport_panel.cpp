@@ -1,0 +1,340 @@
+#include "skin/transport_panel.h"
+
+#include <QEvent>
+#include <algorithm>
+#include <climits>
+#include <cstdio>
+
+#include "playback/player_lock.h"
+
+namespace skin {
+
+namespace {
+
+using playback::PlayerLock;
+using playback::PlayerLockGuard;
+
+constexpr QRgb kBackground = 0xFFFFFFFF;
+constexpr QRgb kTextColor = 0xFF000000;
+constexpr QRgb kLabelColor = 0xFFFFFFFF;
+constexpr int kTop = 3;
+constexpr int kBottom = 38;
+constexpr int kMaxTimeText = 64;
+
+// A rectangle from its edges, right and bottom exclusive as window rectangles are given.
+QRect Edges(int left, int top, int right, int bottom) {
+    return QRect(left, top, right - left, bottom - top);
+}
+
+int RightEdge(const QRect& r) {
+    return r.x() + r.width();
+}
+
+// Truncates toward zero into an int; values beyond an int's range are held at its ends, so
+// a nonsense length from a damaged file shows a nonsense time instead of undefined maths.
+int TruncateToInt(double value) {
+    if (!(value == value)) return 0;
+    if (value >= static_cast<double>(INT_MAX)) return INT_MAX;
+    if (value <= static_cast<double>(INT_MIN)) return INT_MIN;
+    return static_cast<int>(value);
+}
+
+// What one refresh needs of the Player, copied under the PlayerLock.
+struct PlayerState {
+    double position = 0;
+    bool paused = false;
+    bool loaded = false;
+    double length = 0;
+    double decibels = 0;
+    bool muted = false;
+    bool showElapsed = true;
+    bool shuffle = false;
+    bool repeat = false;
+    bool stopAfterCurrent = false;
+};
+
+PlayerState CopyState(playback::Player& player) {
+    PlayerLockGuard lock(PlayerLock());
+    PlayerState s;
+    s.position = player.GetPlayPosition();
+    s.paused = player.paused();
+    s.loaded = player.isLoaded();
+    s.length = player.lengthSeconds();
+    s.decibels = player.volumeDecibels();
+    s.muted = player.muted();
+    s.showElapsed = player.showElapsed();
+    s.shuffle = player.shuffleOn();
+    s.repeat = player.repeatOn();
+    s.stopAfterCurrent = player.stopAfterCurrent();
+    return s;
+}
+
+// Formats into `text` (at most kMaxTimeText characters) and returns it.
+const char* FormatTime(char (&text)[kMaxTimeText + 1], bool remaining, int minutes, int seconds) {
+    std::snprintf(text, sizeof(text), remaining ? "-%02d:%02d" : "%02d:%02d", minutes, seconds);
+    return text;
+}
+
+}  // namespace
+
+TransportPanel::TransportPanel(playback::Player& player, const SkinSet& skins,
+                               std::function<void(int)> sendCommand)
+    : player_(player),
+      skins_(skins),
+      sendCommand_(std::move(sendCommand)),
+      repeatButton_(*this),
+      shuffleButton_(*this),
+      seekSlider_(*this),
+      volumeSlider_(*this),
+      pauseButton_(*this),
+      previousButton_(*this),
+      nextButton_(*this),
+      playButton_(*this),
+      stopButton_(*this) {}
+
+TransportPanel::~TransportPanel() {
+    root_.RemoveAllChildren();
+}
+
+bool TransportPanel::OnInit() {
+    root_.SetRealParent(this, &painter_);
+    root_.SetPosition(rect());
+    setMouseTracking(true);  // hover frames of the buttons
+    setAttribute(Qt::WA_OpaquePaintEvent);
+
+    indicator_ = kit::Bitmap(QImage(3, 3, QImage::Format_ARGB32));
+    indicator_.Fill(kIndicatorOff);
+    labelFont_ = kit::FontForCellHeight("Arial", 11);
+    timeFont_ = kit::FontForCellHeight("Arial", 26);
+    statusFont_ = kit::FontForCellHeight("Arial", 12);
+
+    PlaceControls();
+    for (kit::VirtualWindow* c : std::initializer_list<kit::VirtualWindow*>{
+             &pauseButton_, &previousButton_, &nextButton_, &playButton_, &stopButton_, &timeText_,
+             &repeatButton_, &shuffleButton_, &seekSlider_, &statusText_, &volumeSlider_})
+        root_.AddChild(c);
+    seekSlider_.SetGrayed(true);  // no track yet
+    root_.RequestRedraw();
+    PlacePlaybackButtons();
+    ApplyVisibility();
+    SetTimer(kRefreshTimer, kRefreshPeriodMs);
+    return true;
+}
+
+void TransportPanel::PlaceControls() {
+    const int L = 0;
+    timeText_.SetID(kTimeTextId);
+    timeText_.SetPosition(Edges(L + 6, kTop, L + 96, kBottom));
+    timeText_.SetFont(timeFont_);
+    timeText_.SetAlignment(Qt::AlignCenter);
+    timeText_.SetColor(kTextColor);
+    timeText_.SetText("00:00");
+
+    // The stop-after-current indicator: 3 by 3 pixels left of the time, centred on its row.
+    int timeLeft = timeText_.GetPosition().left();
+    indicatorRect_ = Edges(timeLeft - 3, 19, timeLeft, 22);
+
+    struct Button {
+        CommandButton* button;
+        int id;
+        const char* label;
+    } buttons[] = {
+        {&repeatButton_, kRepeatButtonId, "R"},   {&shuffleButton_, kShuffleButtonId, "S"},
+        {&pauseButton_, kPauseButtonId, "PAUSE"}, {&previousButton_, kPreviousButtonId, "<"},
+        {&nextButton_, kNextButtonId, ">"},       {&playButton_, kPlayButtonId, "PLAY"},
+        {&stopButton_, kStopButtonId, "STOP"},
+    };
+    for (const Button& b : buttons) {
+        b.button->SetID(b.id);
+        b.button->SetLabel(b.label, labelFont_, kLabelColor);
+    }
+    repeatButton_.SetPosition(Edges(L + 99, kTop, L + 114, 18));
+    shuffleButton_.SetPosition(Edges(L + 99, 23, L + 114, kBottom));
+    previousButton_.SetIcon(&skins_.previous);
+    nextButton_.SetIcon(&skins_.next);
+    stopButton_.SetIcon(&skins_.stop);
+    // The first refresh picks the images for the Player's state; until then the toggles show
+    // their "off" images rather than plain labelled faces, which would flash at start.
+    pauseButton_.SetIcon(&skins_.pause);
+    playButton_.SetIcon(&skins_.play);
+    repeatButton_.SetIcon(&skins_.repeat);
+    shuffleButton_.SetIcon(&skins_.shuffle);
+
+    seekSlider_.SetID(kSeekSliderId);
+    seekSlider_.SetPosition(Edges(L + 117, kTop, L + 377, kBottom));
+    seekSlider_.SetRange(0, 100, 0);
+    seekSlider_.SetSliderPosition(0);
+    seekSlider_.SetSkin(&skins_.seekSlider);
+
+    statusText_.SetID(kStatusTextId);
+    statusText_.SetPosition(Edges(L + 380, kTop, L + 460, kBottom));
+    statusText_.SetFont(statusFont_);
+    statusText_.SetAlignment(Qt::AlignCenter);
+    statusText_.SetColor(kTextColor);
+    statusText_.SetText("100% | -150dB");
+
+    volumeSlider_.SetID(kVolumeSliderId);
+    volumeSlider_.SetPosition(Edges(L + 463, kTop, L + 555, kBottom));
+    volumeSlider_.SetRange(0, 1000, 1000);
+    volumeSlider_.SetSliderPosition(1000);
+    volumeSlider_.SetSkin(&skins_.volumeSlider);
+}
+
+// The five playback buttons keep their distance from the right edge.
+void TransportPanel::PlacePlaybackButtons() {
+    const int R = width();
+    const int W = buttonWidth_;
+    pauseButton_.SetPosition(Edges(R - 5 * W - 18, kTop, R - 4 * W - 18, kBottom));
+    previousButton_.SetPosition(Edges(R - 4 * W - 15, kTop, R - 3 * W - 15, kBottom));
+    nextButton_.SetPosition(Edges(R - 3 * W - 12, kTop, R - 2 * W - 12, kBottom));
+    playButton_.SetPosition(Edges(R - 2 * W - 9, kTop, R - W - 9, kBottom));
+    stopButton_.SetPosition(Edges(R - W - 6, kTop, R - 6, kBottom));
+}
+
+// A narrow window first loses the playback buttons (when they would reach into the volume
+// slider), then the volume slider, the status text and the seek slider as its right edge
+// passes each of them.
+void TransportPanel::ApplyVisibility() {
+    const int C = width();
+    bool buttons = pauseButton_.GetPosition().left() >= RightEdge(volumeSlider_.GetPosition()) + 2;
+    for (kit::VirtualWindow* b : std::initializer_list<kit::VirtualWindow*>{
+             &pauseButton_, &previousButton_, &nextButton_, &playButton_, &stopButton_})
+        b->SetVisible(buttons);
+    for (kit::VirtualWindow* c :
+         std::initializer_list<kit::VirtualWindow*>{&volumeSlider_, &statusText_, &seekSlider_})
+        c->SetVisible(C >= RightEdge(c->GetPosition()) + 2);
+}
+
+void TransportPanel::OnSize(kit::SizeKind) {
+    root_.SetPosition(rect());
+    PlacePlaybackButtons();
+    ApplyVisibility();
+}
+
+void TransportPanel::OnDestroy() {
+    KillTimer(kRefreshTimer);
+    root_.RemoveAllChildren();
+}
+
+void TransportPanel::OnTimer(int id) {
+    if (id == kRefreshTimer) RefreshTick();
+}
+
+void TransportPanel::OnPaint(QPainter& painter) {
+    painter_.Paint(painter, *this, root_, kBackground);
+    painter.drawImage(indicatorRect_, indicator_.image());
+}
+
+void TransportPanel::SetIndicator(uint32_t argb) {
+    if (indicator_.Pixel(0, 0) == argb) return;
+    indicator_.Fill(argb);
+    update(indicatorRect_);
+}
+
+void TransportPanel::SetStatus(int percent, double decibels) {
+    char text[64];
+    std::snprintf(text, sizeof(text), "%d%% | %0.2fdB", percent, decibels);
+    statusText_.SetText(text);
+}
+
+void TransportPanel::RefreshTick() {
+    PlayerState s = CopyState(player_);
+    int percent = 0, minutes = 0, seconds = 0;
+    if (s.position > 0) {
+        percent = s.length > 0 ? TruncateToInt(s.position / s.length * 100.0) : 0;
+        // Past the stated end the remaining time stays at zero instead of going negative.
+        double shown = s.showElapsed ? s.position : std::max(0.0, s.length - s.position);
+        int whole = TruncateToInt(shown);
+        minutes = whole / 60;
+        seconds = whole % 60;
+    }
+    seekSlider_.SetSliderPosition(percent);
+    seekSlider_.SetGrayed(!s.loaded);
+    char time[kMaxTimeText + 1];
+    timeText_.SetText(FormatTime(time, !s.showElapsed, minutes, seconds));
+    volumeSlider_.SetSliderPosition(DbToSlider(s.decibels));
+    pauseButton_.SetIcon(s.paused ? &skins_.pauseOn : &skins_.pause);
+    playButton_.SetIcon(s.loaded ? &skins_.playOn : &skins_.play);
+    shuffleButton_.SetIcon(s.shuffle ? &skins_.shuffleOn : &skins_.shuffle);
+    repeatButton_.SetIcon(s.repeat ? &skins_.repeatOn : &skins_.repeat);
+    volumeSlider_.SetGrayed(s.muted);
+    SetIndicator(s.stopAfterCurrent ? kIndicatorOn : kIndicatorOff);
+    SetStatus(seekSlider_.GetClampedPosition(), s.decibels);
+}
+
+void TransportPanel::SeekPreview() {
+    double length, decibels;
+    {
+        PlayerLockGuard lock(PlayerLock());
+        length = player_.lengthSeconds();
+        decibels = player_.volumeDecibels();
+    }
+    int q = seekSlider_.GetClampedPosition();
+    double target = length / 100.0 * q;
+    int minutes = 0, seconds = 0, percent = 0;
+    if (target > 0) {
+        int whole = TruncateToInt(target);
+        minutes = whole / 60;
+        seconds = whole % 60;
+        percent = TruncateToInt(target / length * 100.0);
+    }
+    if (!seekSlider_.IsDragging()) seekSlider_.SetSliderPosition(std::clamp(percent, 0, 100));
+    char time[kMaxTimeText + 1];
+    timeText_.SetText(FormatTime(time, false, minutes, seconds));
+    SetStatus(seekSlider_.GetClampedPosition(), decibels);
+}
+
+void TransportPanel::ResumeRefresh() {
+    refreshHeld_ = false;
+    SetTimer(kRefreshTimer, kRefreshPeriodMs);
+}
+
+void TransportPanel::PauseRefresh() {
+    refreshHeld_ = true;
+    KillTimer(kRefreshTimer);
+}
+
+void TransportPanel::SendMainWindowCommand(int id) {
+    if (sendCommand_) sendCommand_(id);
+}
+
+void TransportPanel::OnMouse(const kit::MouseInput& input) {
+    switch (input.action) {
+        case kit::MouseAction::Move:
+            root_.OnMouseMove(input.pos);
+            return;
+        case kit::MouseAction::Press:
+            if (input.button == Qt::LeftButton && root_.OnMouseDown(input.pos) > 0) CaptureMouse();
+            return;
+        case kit::MouseAction::Release:
+            if (input.button == Qt::RightButton) {
+                // Without a gesture the root hands it to the control under the point.
+                root_.OnMouseUp(input.pos);
+            } else if (input.button == Qt::LeftButton && capture_) {
+                root_.OnMouseUp(input.pos);
+                ReleaseMouse();
+                // A press on the grayed seek slider stopped the refresh; wherever the mouse
+                // is let go, the display must not stay frozen.
+                if (refreshHeld_) ResumeRefresh();
+            }
+            return;
+        case kit::MouseAction::DoubleClick:
+            if (input.button == Qt::LeftButton) root_.OnMouseDblClick(input.pos);
+            return;
+        case kit::MouseAction::Wheel:
+            return;  // the strip has no wheel actions
+    }
+}
+
+void TransportPanel::leaveEvent(QEvent* event) {
+    root_.OnMouseLeave();
+    kit::Dialog::leaveEvent(event);
+}
+
+kit::VirtualWindow* TransportPanel::VirtualControl(int id) const {
+    for (kit::VirtualWindow* c : root_.GetChildren())
+        if (c->GetID() == id) return c;
+    return nullptr;
+}
+
+}  // namespace skin

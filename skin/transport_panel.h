@@ -1,0 +1,119 @@
+// The transport strip along the top of the main window: time display, repeat and shuffle
+// toggles, seek slider, status text (progress percent and volume in dB), volume slider and
+// the pause, previous, next, play and stop buttons. Its content is a tree of virtual-window
+// controls painted into one back buffer. Every 90 ms it copies the Player's state and
+// updates the controls; a control repaints only when what it shows changed.
+//
+// Threads: user-interface thread. Each read of the Player takes the PlayerLock for one copy
+// and releases it before anything is formatted or drawn.
+#pragma once
+
+#include <functional>
+#include <string>
+
+#include "kit/bitmap.h"
+#include "kit/dialog.h"
+#include "kit/vwnd.h"
+#include "kit/vwnd_controls.h"
+#include "playback/player.h"
+#include "skin/skin_images.h"
+#include "skin/transport_controls.h"
+
+namespace skin {
+
+// Ids of the strip's controls.
+inline constexpr int kPauseButtonId = 1000;
+inline constexpr int kPreviousButtonId = 1001;
+inline constexpr int kNextButtonId = 1002;
+inline constexpr int kPlayButtonId = 1003;
+inline constexpr int kStopButtonId = 1004;
+inline constexpr int kTimeTextId = 1005;
+inline constexpr int kSeekSliderId = 1006;
+inline constexpr int kStatusTextId = 1007;
+inline constexpr int kVolumeSliderId = 1008;
+inline constexpr int kRepeatButtonId = 1009;
+inline constexpr int kShuffleButtonId = 1010;
+inline constexpr int kIndicatorId = 1094;
+
+inline constexpr int kRefreshTimer = 700;
+inline constexpr int kRefreshPeriodMs = 90;
+
+inline constexpr uint32_t kIndicatorOff = 0xFFFFFFFF;  // white
+inline constexpr uint32_t kIndicatorOn = 0xFFFF0000;   // red: stop after the current track
+
+class TransportPanel : public kit::Dialog {
+    Q_OBJECT
+  public:
+    // `player` and `skins` must outlive the panel's window. `sendCommand` delivers a command
+    // id to the main window.
+    TransportPanel(playback::Player& player, const SkinSet& skins,
+                   std::function<void(int commandId)> sendCommand);
+    ~TransportPanel() override;
+
+    // Copies the Player's state and updates every control (the 90 ms tick).
+    void RefreshTick();
+    // While the seek slider is dragged: the time and percent of the thumb's place.
+    void SeekPreview();
+    // Starts or stops the refresh (the seek slider holds it while pressed).
+    void ResumeRefresh();
+    void PauseRefresh();
+
+    // What the controls need of the panel.
+    playback::Player& player() { return player_; }
+    void SendMainWindowCommand(int id);
+    // The panel keeps the mouse for a gesture begun on one of its controls.
+    void CaptureMouse() { capture_ = true; }
+    void ReleaseMouse() { capture_ = false; }
+    bool HoldsMouse() const { return capture_; }
+
+    // The control with `id` (1000..1010), or null; for tests and the window's own use.
+    kit::VirtualWindow* VirtualControl(int id) const;
+    const kit::VirtualWindow& root() const { return root_; }
+    const kit::VirtualWindowPainter& painter() const { return painter_; }
+    uint32_t IndicatorColor() const { return indicator_.Pixel(0, 0); }
+    QRect IndicatorRect() const { return indicatorRect_; }
+
+  protected:
+    bool OnInit() override;
+    void OnDestroy() override;
+    void OnTimer(int id) override;
+    void OnSize(kit::SizeKind kind) override;
+    void OnPaint(QPainter& painter) override;
+    void OnMouse(const kit::MouseInput& input) override;
+    void leaveEvent(QEvent* event) override;
+
+  private:
+    void PlaceControls();
+    void PlacePlaybackButtons();
+    void ApplyVisibility();
+    void SetIndicator(uint32_t argb);
+    void SetStatus(int percent, double decibels);
+
+    playback::Player& player_;
+    const SkinSet& skins_;
+    std::function<void(int)> sendCommand_;
+    bool capture_ = false;
+    bool refreshHeld_ = false;  // the refresh was paused by a press on the seek slider
+
+    kit::VirtualWindow root_;
+    kit::VirtualWindowPainter painter_;
+    kit::StaticText timeText_;
+    RepeatButton repeatButton_;
+    ShuffleButton shuffleButton_;
+    SeekSlider seekSlider_;
+    kit::StaticText statusText_;
+    VolumeSlider volumeSlider_;
+    PauseButton pauseButton_;
+    PreviousButton previousButton_;
+    NextButton nextButton_;
+    PlayButton playButton_;
+    StopButton stopButton_;
+
+    int textHeight_ = 35;   // the control row spans y 3 to 38
+    int buttonWidth_ = 31;  // each of the five playback buttons
+    kit::Bitmap indicator_;
+    QRect indicatorRect_;
+    QFont labelFont_, timeFont_, statusFont_;
+};
+
+}  // namespace skin
