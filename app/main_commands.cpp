@@ -5,19 +5,37 @@
 #include "app/version_text.h"
 #include "kit/ui_services.h"
 #include "playback/player_lock.h"
-#include "playlist/playlist_table.h"
+#include "playlist/editing.h"
+#include "playlist/sorting.h"
 #include "resources/resource_ids.h"
+
+#ifndef QUORVEL_WEBSITE
+#define QUORVEL_WEBSITE "https://quorvel.example.org/"
+#endif
 
 namespace {
 
 using playback::Player;
 using playback::PlayerLock;
 using playback::PlayerLockGuard;
+using playlist::Playlist;
 
 constexpr double kSeekStepSeconds = 5.0;
 constexpr double kVolumeStepDecibels = 2.0;
 
 }  // namespace
+
+void MainDialog::SavePlaylist() {
+    if (!state_.playlistView) return;
+    const std::string path = kit::Ui().SaveFileDialog(
+        this, "Save playlist", {{"Quorvel playlists (*.QPL)", "*.qpl"}, {"All files (*.*)", "*.*"}},
+        "qpl");
+    if (path.empty()) return;
+    // A save that did not happen is said, so that nobody relies on a file that is not there.
+    if (!state_.playlistView->playlist().WriteFile(path))
+        kit::Ui().MessageBox(this, "Quorvel error",
+                             "Quorvel could not save the playlist to " + path + ".");
+}
 
 void MainDialog::RegisterCommands() {
     // One Player operation under the PlayerLock, held for that operation only.
@@ -27,28 +45,41 @@ void MainDialog::RegisterCommands() {
             operation(*player_);
         };
     };
-    // The playlist operations run on the view once it exists.
-    auto onPlaylist = [this](void (*operation)(playlist::PlaylistView&)) {
+    // A playlist operation, once the playlist panel exists. The operations take the
+    // PlayerLock themselves where they need it.
+    auto onPlaylist = [this](void (*operation)(Playlist&)) -> std::function<void()> {
         return [this, operation] {
-            if (state_.playlistView) operation(*state_.playlistView);
+            if (state_.playlistView) operation(state_.playlistView->playlist());
         };
     };
 
     commands_ = {
         // FILE
+        {res::kCmdSavePlaylist, [this] { SavePlaylist(); }},
         {res::kCmdExit, [this] { Destroy(); }},
 
         // EDIT
-        {res::kCmdSelectAll, onPlaylist([](playlist::PlaylistView& view) {
-             view.playlist().SelectAll();
-             view.table().setFocus();
-         })},
-        {res::kCmdSelectNone,
-         onPlaylist([](playlist::PlaylistView& view) { view.playlist().SelectNone(); })},
-        {res::kCmdClearPlaylist, onPlaylist([](playlist::PlaylistView& view) { view.Clear(); })},
-        // These two take the PlayerLock themselves.
-        {res::kCmdRemoveFromQueue, [this] { player_->RemoveLastQueued(); }},
-        {res::kCmdClearQueue, [this] { player_->ClearPlayQueue(); }},
+        {res::kCmdSortMenu,
+         [this] {
+             if (state_.playlistView) state_.playlistView->SortMenu();
+         }},
+        {res::kCmdReversePlaylist, onPlaylist(playlist::Reverse)},
+        {res::kCmdRandomizePlaylist, onPlaylist(playlist::Randomize)},
+        {res::kCmdSelectCurrent, onPlaylist(playlist::SelectCurrent)},
+        {res::kCmdSelectAll, onPlaylist(playlist::SelectAll)},
+        {res::kCmdSelectNone, onPlaylist(playlist::SelectNone)},
+        {res::kCmdInvertSelection, onPlaylist(playlist::InvertSelection)},
+        {res::kCmdRemoveSelected, onPlaylist(playlist::DeleteSelected)},
+        {res::kCmdCropSelected, onPlaylist(playlist::Crop)},
+        {res::kCmdClearPlaylist, onPlaylist([](Playlist& list) { list.Clear(); })},
+        {res::kCmdRemoveMissingFiles, onPlaylist(playlist::RemoveMissingFiles)},
+        {res::kCmdRemoveDuplicateEntries, onPlaylist(playlist::RemoveDuplicateEntries)},
+        {res::kCmdQueueSelected, onPlaylist(playlist::AddToQueue)},
+        {res::kCmdRemoveFromQueue, onPlaylist(playlist::RemoveFromQueue)},
+        {res::kCmdClearQueue, onPlaylist(playlist::ClearQueue)},
+        {res::kCmdMoveSelectedUp, onPlaylist(playlist::MoveUp)},
+        {res::kCmdMoveSelectedDown, onPlaylist(playlist::MoveDown)},
+        {res::kCmdMoveAfterCurrent, onPlaylist(playlist::MoveAfterCurrent)},
 
         // PLAY
         // The Player pauses only while the audio system runs and a track is loaded.
@@ -82,10 +113,12 @@ void MainDialog::RegisterCommands() {
         {res::kCmdTimeRemaining, onPlayer([](Player& p) { p.setShowElapsed(false); })},
 
         // HELP
-        // Opened with the desktop's editor for text files; failures are not reported.
+        // Opened with the desktop's editor for text files, the path as one argument;
+        // failures are not reported.
         {res::kCmdDocumentation,
          [this] { kit::Ui().OpenWithDesktop(env_.programFolder + "documentation.txt"); }},
         {res::kCmdVersion,
          [this] { kit::Ui().MessageBox(this, "Version details", VersionText()); }},
+        {res::kCmdWebsite, [] { kit::Ui().OpenUrl(QUORVEL_WEBSITE); }},
     };
 }

@@ -118,6 +118,8 @@ class MainDialog : public kit::Dialog {
     bool HandleRemoteCommand(uint32_t code, const std::string& payload);
     // Fills `commands_` (main_commands.cpp).
     void RegisterCommands();
+    // Asks for a file name and writes the playlist there.
+    void SavePlaylist();
     void AttachMenu();
     void CreatePanels();
     void RestoreGeometry();

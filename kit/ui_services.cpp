@@ -1,6 +1,7 @@
 #include "kit/ui_services.h"
 
 #include <QDesktopServices>
+#include <QFileDialog>
 #include <QMessageBox>
 #include <QString>
 #include <QUrl>
@@ -36,5 +37,41 @@ void QtUiServices::OpenWithDesktop(const std::string& path) {
 }
 
 void RecordingUiServices::OpenWithDesktop(const std::string& path) { opened.push_back(path); }
+
+void QtUiServices::OpenUrl(const std::string& url) {
+    QDesktopServices::openUrl(QUrl(QString::fromStdString(url)));
+}
+
+std::string QtUiServices::SaveFileDialog(QWidget* owner, const std::string& title,
+                                         const std::vector<FileFilter>& filters,
+                                         const std::string& defaultExtension) {
+    QStringList nameFilters;
+    for (const FileFilter& filter : filters) {
+        QString patterns = QString::fromStdString(filter.patterns);
+        patterns.replace(';', ' ');
+        nameFilters << QString::fromStdString(filter.description) + " (" + patterns + ")";
+    }
+    QFileDialog dialog(owner, QString::fromStdString(title));
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setFileMode(QFileDialog::AnyFile);
+    dialog.setNameFilters(nameFilters);
+    dialog.setDefaultSuffix(QString::fromStdString(defaultExtension));
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return {};
+    return dialog.selectedFiles().front().toStdString();
+}
+
+void RecordingUiServices::OpenUrl(const std::string& url) {
+    urls.push_back(url);
+}
+
+std::string RecordingUiServices::SaveFileDialog(QWidget* owner, const std::string& title,
+                                                const std::vector<FileFilter>& filters,
+                                                const std::string& defaultExtension) {
+    saveDialogs.push_back({owner != nullptr, title, filters, defaultExtension});
+    if (saveAnswers.empty()) return {};
+    std::string answer = saveAnswers.front();
+    saveAnswers.erase(saveAnswers.begin());
+    return answer;
+}
 
 }  // namespace kit

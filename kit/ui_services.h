@@ -10,6 +10,11 @@ class QWidget;
 
 namespace kit {
 
+struct FileFilter {
+    std::string description;  // "Quorvel playlists (*.QPL)"
+    std::string patterns;     // "*.qpl", several separated by ";"
+};
+
 class UiServices {
 public:
     virtual ~UiServices() = default;
@@ -19,6 +24,17 @@ public:
     // Opens `path` (a file or folder) with the desktop's default application; the path is
     // passed as one argument, never through a shell. Failures are silent.
     virtual void OpenWithDesktop(const std::string& path) { (void)path; }
+    // Opens a web address with the desktop's browser. Failures are silent.
+    virtual void OpenUrl(const std::string& url) { (void)url; }
+    // A modal save dialog. `filters` are (description, pattern list) pairs such as
+    // {"Quorvel playlists (*.QPL)", "*.qpl"}; a chosen name without an extension gets
+    // `defaultExtension`. The chosen path (UTF-8), or empty when cancelled.
+    virtual std::string SaveFileDialog(QWidget* owner, const std::string& title,
+                                       const std::vector<FileFilter>& filters,
+                                       const std::string& defaultExtension) {
+        (void)owner, (void)title, (void)filters, (void)defaultExtension;
+        return {};
+    }
 };
 
 // The process-wide services: the Qt implementation unless a test installed another.
@@ -31,6 +47,10 @@ class QtUiServices : public UiServices {
 public:
     void MessageBox(QWidget* owner, const std::string& caption, const std::string& text) override;
     void OpenWithDesktop(const std::string& path) override;
+    void OpenUrl(const std::string& url) override;
+    std::string SaveFileDialog(QWidget* owner, const std::string& title,
+                               const std::vector<FileFilter>& filters,
+                               const std::string& defaultExtension) override;
 };
 
 // Records every call and never blocks; for tests.
@@ -44,9 +64,24 @@ public:
     void MessageBox(QWidget* owner, const std::string& caption, const std::string& text) override;
 
     void OpenWithDesktop(const std::string& path) override;
+    void OpenUrl(const std::string& url) override;
+    // Pops the next scripted answer; empty (cancelled) when none is left.
+    std::string SaveFileDialog(QWidget* owner, const std::string& title,
+                               const std::vector<FileFilter>& filters,
+                               const std::string& defaultExtension) override;
+
+    struct SaveDialog {
+        bool hadOwner = false;
+        std::string title;
+        std::vector<FileFilter> filters;
+        std::string defaultExtension;
+    };
 
     std::vector<Message> messages;
     std::vector<std::string> opened;  // paths given to OpenWithDesktop, in order
+    std::vector<std::string> urls;    // addresses given to OpenUrl, in order
+    std::vector<SaveDialog> saveDialogs;
+    std::vector<std::string> saveAnswers;  // answered front first
 };
 
 }  // namespace kit

@@ -41,6 +41,15 @@ void CopyPartOfBlock(SampleBlock& block, int need, double* out, int channels) {
         std::clamp<int64_t>(block.readOffset + consumed, 0, block.SizeBytes()));
 }
 
+// A source that throws has failed: its stream ends there, and the decoding thread goes on.
+int ReadSource(quorvel::PcmSource& source, double* buffer, int count) {
+    try {
+        return source.read(buffer, count);
+    } catch (...) {
+        return 0;
+    }
+}
+
 }  // namespace
 
 int Player::BufferedMs() {
@@ -78,7 +87,7 @@ CycleNext Player::RunAudioCycle() {
         quorvel::PcmSource* source = this->source();
         if (endOfStream() || !source) break;
         readBuffer_.resize(kReadBlockValues);
-        if (source->read(readBuffer_.data(), kReadBlockValues) <= 0) {
+        if (ReadSource(*source, readBuffer_.data(), kReadBlockValues) <= 0) {
             endOfStream_.store(true, std::memory_order_release);
             break;
         }

@@ -124,9 +124,19 @@ void AudioSystem::ThreadMain() {
     DecoderWake& wake = player_.decoderWake();
     while (!audioThreadQuit_.load(std::memory_order_acquire)) {
         const uint32_t token = wake.Arm();
-        const CycleNext next = player_.RunAudioCycle();
+        // No exception ends the decoding thread (a plugin's factory that throws while the
+        // next track opens, say): the cycle is lost, and the next one starts a moment later.
+        bool failed = false;
+        CycleNext next = CycleNext::kRunAgain;
+        try {
+            next = player_.RunAudioCycle();
+        } catch (...) {
+            failed = true;
+        }
         if (audioThreadQuit_.load(std::memory_order_acquire)) break;
-        if (next == CycleNext::kRunAgain)
+        if (failed)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        else if (next == CycleNext::kRunAgain)
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
         else
             wake.Wait(token);

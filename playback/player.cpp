@@ -24,20 +24,20 @@ uint32_t FoldBytes(T value, int byteCount) {
     return folded;
 }
 
-// Seeds differ between Players created within the same second of the same process.
+// Seeds differ between generators seeded within the same second of the same process.
 std::atomic<uint32_t> seedCounter{0};
 
-uint32_t MakeSeed() {
+}  // namespace
+
+uint32_t NewGeneratorSeed() {
     const uint32_t a = FoldBytes(static_cast<int64_t>(std::time(nullptr)), 8);
     const uint32_t b = FoldBytes(static_cast<uint32_t>(std::clock()), 4);
     const uint32_t d = seedCounter.fetch_add(1);
     return (a + d) ^ b;
 }
 
-}  // namespace
-
 Player::Player(PlayerOptions options)
-    : createSource_(std::move(options.createSource)), random_(MakeSeed()) {
+    : createSource_(std::move(options.createSource)), random_(NewGeneratorSeed()) {
     if (!createSource_) createSource_ = host::CreatePcmSource;
 }
 

@@ -52,6 +52,10 @@ enum class CycleNext {
 // Opens a file for playback; null when no plugin can. Called with the PlayerLock held.
 using SourceFactory = std::function<quorvel::PcmSource*(const char* path)>;
 
+// A seed for a new random generator: the calendar time and the processor clock, folded,
+// plus the number of generators seeded before in this run. Any thread.
+uint32_t NewGeneratorSeed();
+
 struct PlayerOptions {
     // Null means the plugin host's CreatePcmSource.
     SourceFactory createSource;

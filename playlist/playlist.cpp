@@ -128,7 +128,6 @@ void Playlist::SyncPaths() {
 }
 
 void Playlist::Renumber() {
-    model_.setKeys();
     int current;
     {
         PlayerLockGuard lock(PlayerLock());
@@ -146,7 +145,7 @@ void Playlist::Renumber() {
             break;
         }
     }
-    model_.setColumn(kNumberColumn, [](int row) { return FormatRowNumber(row); });
+    model_.setKeysAndNumbers(kNumberColumn);
 }
 
 void Playlist::MoveSelected(int target) {
@@ -177,6 +176,18 @@ void Playlist::MoveSelected(int target) {
     SelectRows(blockStart, blockEnd, blockStart);
 }
 
+void Playlist::Reorder(const std::vector<int>& order) {
+    model_.permute(order);
+    SyncPaths();
+    Renumber();
+}
+
+void Playlist::KeepRows(const std::vector<char>& keep) {
+    model_.keepRows(keep);
+    SyncPaths();
+    Renumber();
+}
+
 std::vector<int> Playlist::SelectedRows() const {
     std::vector<int> rows;
     for (const QItemSelectionRange& range : selection_.selection())
@@ -190,6 +201,28 @@ int Playlist::FocusedSelectedRow() const {
     QModelIndex focus = selection_.currentIndex();
     if (!focus.isValid() || !selection_.isRowSelected(focus.row(), QModelIndex())) return -1;
     return focus.row();
+}
+
+int Playlist::FocusedRow() const {
+    QModelIndex focus = selection_.currentIndex();
+    return focus.isValid() ? focus.row() : -1;
+}
+
+void Playlist::SelectOnly(const std::vector<int>& sortedRows, int focus) {
+    // Clearing first lets the selection model take the new ranges without comparing them
+    // with the old ones range by range.
+    selection_.clear();
+    QItemSelection ranges;
+    for (size_t begin = 0; begin < sortedRows.size();) {
+        size_t end = begin + 1;
+        while (end < sortedRows.size() && sortedRows[end] == sortedRows[end - 1] + 1) ++end;
+        ranges.append(QItemSelectionRange(model_.index(sortedRows[begin], 0),
+                                          model_.index(sortedRows[end - 1], kColumnCount - 1)));
+        begin = end;
+    }
+    if (!ranges.isEmpty()) selection_.select(ranges, QItemSelectionModel::Select);
+    if (focus >= 0 && focus < model_.count())
+        selection_.setCurrentIndex(model_.index(focus, 0), QItemSelectionModel::NoUpdate);
 }
 
 void Playlist::SelectRows(int first, int last, int focus) {
@@ -207,7 +240,11 @@ void Playlist::SelectNone() {
 }
 
 void Playlist::SelectAll() {
-    if (model_.count() > 0) SelectRows(0, model_.count() - 1, -1);
+    if (model_.count() == 0) return;
+    // Cleared first: adding one range to a selection of many separate ranges costs the
+    // selection model a comparison of every range with every other.
+    selection_.clearSelection();
+    SelectRows(0, model_.count() - 1, -1);
 }
 
 }  // namespace playlist

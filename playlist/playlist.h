@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "playlist/playlist_model.h"
+#include "playlist/sorting.h"
 #include "playlist/ui_call.h"
 
 namespace playback {
@@ -80,15 +81,39 @@ class Playlist : public QObject {
     // Moves the selected rows, in their order, to target row `target` (counted before the
     // move), then selects them with the focus on the first.
     void MoveSelected(int target);
+    // Puts the rows in `order` (new row i is old row order[i]), then SyncPaths and Renumber.
+    // Selected rows stay selected.
+    void Reorder(const std::vector<int>& order);
+    // Removes every row whose flag in `keep` is 0, then SyncPaths and Renumber. The rows
+    // that stay keep their order and their selection.
+    void KeepRows(const std::vector<char>& keep);
+    // Sort column and directions, for the sorting operations (sorting.h).
+    SortState& sortState() { return sortState_; }
 
     // Selected rows in ascending order.
     std::vector<int> SelectedRows() const;
     // The focused row when it is also selected, else -1.
     int FocusedSelectedRow() const;
+    // The focused row, selected or not, else -1.
+    int FocusedRow() const;
     // Selects rows first..last (added to the selection) and focuses `focus` (-1: keep).
     void SelectRows(int first, int last, int focus);
+    // Replaces the selection by the rows `sortedRows` (ascending) and focuses `focus` (-1:
+    // no focused row). Costs one pass however the rows are scattered.
+    void SelectOnly(const std::vector<int>& sortedRows, int focus);
     void SelectNone();
     void SelectAll();
+
+    // Asks the window to scroll `row` into view (nothing for -1), or to give the list the
+    // keyboard focus.
+    void ShowRow(int row) {
+        if (row >= 0 && row < model_.count()) emit rowToShow(row);
+    }
+    void FocusList() { emit listFocusWanted(); }
+
+  signals:
+    void rowToShow(int row);
+    void listFocusWanted();
 
   private:
     // Appends finished rows and their paths together. UI thread.
@@ -103,6 +128,7 @@ class Playlist : public QObject {
     // Set by SyncPaths when it moved the current row back inside the list: (the row before,
     // the row after). The current item's old number is that of the row before.
     std::optional<std::pair<int, int>> clampedCurrent_;
+    SortState sortState_;
 };
 
 }  // namespace playlist

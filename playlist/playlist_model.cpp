@@ -1,6 +1,7 @@
 #include "playlist/playlist_model.h"
 
 #include <QString>
+#include <charconv>
 
 namespace playlist {
 
@@ -30,6 +31,16 @@ void PlaylistModel::setKeys() {
     for (int row = 0; row < rows_.size(); ++row) rows_.setKey(row, row);
 }
 
+void PlaylistModel::setKeysAndNumbers(int column) {
+    char text[16];
+    for (int row = 0; row < rows_.size(); ++row) {
+        rows_.setKey(row, row);
+        const auto end = std::to_chars(text, text + sizeof text, row + 1).ptr;
+        rows_.setCell(row, column, std::string_view(text, static_cast<size_t>(end - text)));
+    }
+    announceColumn(column);
+}
+
 void PlaylistModel::removeRowList(const std::vector<int>& sortedRows) {
     // Contiguous runs from the bottom up, so that earlier indices stay valid.
     size_t end = sortedRows.size();
@@ -43,6 +54,29 @@ void PlaylistModel::removeRowList(const std::vector<int>& sortedRows) {
         endRemoveRows();
         end = begin;
     }
+}
+
+void PlaylistModel::keepRows(const std::vector<char>& keep) {
+    std::vector<int> removed, order;
+    const int count = rows_.size();
+    for (int row = 0; row < count; ++row)
+        if (!keep[static_cast<size_t>(row)]) removed.push_back(row);
+    if (removed.empty()) return;
+    size_t runs = 1;
+    for (size_t i = 1; i < removed.size(); ++i) runs += removed[i] != removed[i - 1] + 1;
+    // A few runs cost a few removals. Many scattered ones would each shift the rows below
+    // them, so the kept rows are gathered at the top first and the rest goes in one step.
+    constexpr size_t kFewRuns = 8;
+    if (runs <= kFewRuns) return removeRowList(removed);
+    order.reserve(static_cast<size_t>(count));
+    for (int row = 0; row < count; ++row)
+        if (keep[static_cast<size_t>(row)]) order.push_back(row);
+    const int kept = static_cast<int>(order.size());
+    order.insert(order.end(), removed.begin(), removed.end());
+    permute(order);
+    beginRemoveRows(QModelIndex(), kept, count - 1);
+    rows_.remove(kept, count - kept);
+    endRemoveRows();
 }
 
 void PlaylistModel::clear() {

@@ -30,8 +30,12 @@ class PlaylistModel : public QAbstractTableModel {
         announceColumn(column);
     }
     void setKeys();  // row key of row i = i
+    // Row key of row i = i and cell `column` of row i = "%d" of i + 1, in one pass.
+    void setKeysAndNumbers(int column);
     // `sortedRows` ascending, without repeats.
     void removeRowList(const std::vector<int>& sortedRows);
+    // Keeps the rows whose flag is non-zero, in their order, and removes the rest.
+    void keepRows(const std::vector<char>& keep);
     void clear();
     // New row i is old row order[i]; selections and the current index follow their rows.
     void permute(const std::vector<int>& order);

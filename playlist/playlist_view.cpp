@@ -13,9 +13,11 @@
 #include "kit/ui_services.h"
 #include "playback/player.h"
 #include "playback/player_lock.h"
+#include "playlist/editing.h"
 #include "playlist/folder_scan.h"
 #include "playlist/playlist_menus.h"
 #include "playlist/playlist_table.h"
+#include "playlist/sorting.h"
 
 namespace playlist {
 
@@ -82,6 +84,9 @@ PlaylistView::PlaylistView(QWidget* parent, SettingsFile& settings, std::string 
     connect(table_, &QAbstractItemView::doubleClicked, this, [this] { PlaySelected(); });
     connect(table_, &PlaylistTable::doubleClickedOutsideRows, this, [this] { PlaySelected(); });
     connect(table_, &PlaylistTable::selectAllRequested, this, [this] { playlist_.SelectAll(); });
+    connect(&playlist_, &Playlist::rowToShow, this,
+            [this](int row) { table_->scrollTo(playlist_.model().index(row, 0)); });
+    connect(&playlist_, &Playlist::listFocusWanted, this, [this] { table_->setFocus(); });
     connect(table_, &PlaylistTable::rowDragMoved, this, &PlaylistView::OnRowDragMoved);
     connect(table_, &PlaylistTable::rowDragDropped, this, &PlaylistView::OnRowDragDropped);
     connect(table_, &PlaylistTable::filesDropped, this, [this](const QStringList& dropped) {
@@ -214,6 +219,9 @@ void PlaylistView::ShowContextMenu(QPoint globalPos) {
         switch (id) {
             case kMenuPlay:
             case kMenuOpenFileLocation:
+            case kMenuRemove:
+            case kMenuCrop:
+            case kMenuQueue:
             case kMenuClearQueue:
                 available = true;
                 break;
@@ -246,12 +254,8 @@ void PlaylistView::SetMainWindowCommandSink(std::function<void(int)> sink) {
     mainWindowSink_ = std::move(sink);
 }
 
-void PlaylistView::SetSortHandler(std::function<void(int)> handler) {
-    sortHandler_ = std::move(handler);
-}
-
 void PlaylistView::Sort(int position) {
-    if (sortHandler_) sortHandler_(position);
+    SortByColumn(playlist_, position);
 }
 
 void PlaylistView::OnMenuCommand(int id) {
@@ -262,9 +266,14 @@ void PlaylistView::OnMenuCommand(int id) {
             return PlaySelected();
         case kMenuOpenFileLocation:
             return OpenFileLocation();
+        case kMenuRemove:
+            return DeleteSelected(playlist_);
+        case kMenuCrop:
+            return Crop(playlist_);
+        case kMenuQueue:
+            return AddToQueue(playlist_);
         case kMenuClearQueue:
-            playlist_.player().ClearPlayQueue();
-            return;
+            return ClearQueue(playlist_);
         case kMenuCut:
             if (mainWindowSink_) mainWindowSink_(kCutTracksCommand);
             return;

@@ -73,13 +73,14 @@ class PlaylistView : public QWidget {
     // Width of column `position` (0 when hidden).
     int ColumnWidth(int position) const;
 
+    // Sorts by the column at `position`: header clicks and sort-menu choices come here.
+    void Sort(int position);
+
     // Hooks for operations that live elsewhere. A context-menu item whose operation has
     // no handler is shown disabled.
     void SetCommandHandler(int menuId, std::function<void()> handler);
     // Receives the clipboard commands (cut, copy, paste) meant for the main window.
     void SetMainWindowCommandSink(std::function<void(int commandId)> sink);
-    // Receives header clicks and sort-menu choices with the column position.
-    void SetSortHandler(std::function<void(int position)> handler);
 
     // The menus, for the window's own use and for tests (shown non-modally).
     QMenu* headerMenu() { return headerMenu_; }
@@ -98,7 +99,6 @@ class PlaylistView : public QWidget {
     void OnMenuCommand(int id);
     void OnRowDragMoved(int row);
     void OnRowDragDropped(int row);
-    void Sort(int position);
 
     SettingsFile& settings_;
     std::string settingsFolder_;
@@ -110,7 +110,6 @@ class PlaylistView : public QWidget {
     QMenu* contextMenu_;
     std::map<int, std::function<void()>> handlers_;
     std::function<void(int)> mainWindowSink_;
-    std::function<void(int)> sortHandler_;
     bool saved_ = false;
 };
 

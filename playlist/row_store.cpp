@@ -85,15 +85,38 @@ void RowStore::setKey(int row, int32_t key) {
 void RowStore::setCell(int row, int column, std::string_view text) {
     text = CutUtf8(text, MaxCellBytes(column));
     Row& slot = rows_[static_cast<size_t>(row)];
-    std::string_view old = cell(row, column);
+    const std::string_view old = cell(row, column);
     if (old.size() == text.size()) {
         // Same length (renumbering mostly): overwrite in place.
         if (!text.empty()) std::memmove(const_cast<char*>(old.data()), text.data(), text.size());
         return;
     }
-    std::array<std::string_view, kColumnCount> cells;
-    for (int c = 0; c < kColumnCount; ++c) cells[c] = c == column ? text : cell(row, c);
-    slot = MakeRow(cells, key(row));
+    // A text taken from this very row would move with the block below.
+    std::string copy;
+    const char* block = slot.get();
+    if (text.data() >= block && text.data() < block + sizeof(Header) + TextSize(block)) {
+        copy.assign(text);
+        text = copy;
+    }
+    const size_t oldSize = old.size();
+    const size_t used = TextSize(block);
+    if (text.size() > oldSize) {
+        // Grows in place where the allocator has room behind the block.
+        void* bigger = std::realloc(slot.get(), sizeof(Header) + used + text.size() - oldSize);
+        if (!bigger) throw std::bad_alloc();
+        (void)slot.release();
+        slot.reset(static_cast<char*>(bigger));
+    }
+    Header* header = HeaderOf(slot.get());
+    char* bytes = slot.get() + sizeof(Header);
+    const size_t begin = column == 0 ? 0 : header->end[column - 1];
+    const size_t oldEnd = header->end[column];
+    const size_t newEnd = begin + text.size();
+    // The cells behind this one shift by the difference; a shrunk block keeps its slack.
+    std::memmove(bytes + newEnd, bytes + oldEnd, used - oldEnd);
+    if (!text.empty()) std::memcpy(bytes + begin, text.data(), text.size());
+    for (int c = column; c < kColumnCount; ++c)
+        header->end[c] = static_cast<uint16_t>(header->end[c] + newEnd - oldEnd);
 }
 
 void RowStore::insert(int at, const CellTexts& cells, int32_t key) {

@@ -32,10 +32,12 @@ for exe in "$build"/fuzz/fuzz_*; do
   for seeds in "$root/tests/fuzz/seeds/$name" "$build/seeds/$name"; do
     [ -d "$seeds" ] && dirs+=("$seeds")
   done
+  options=(-max_total_time="$seconds" -timeout=10 -malloc_limit_mb=512 -rss_limit_mb=2048)
+  [ -f "$root/tests/fuzz/$name.dict" ] && options+=(-dict="$root/tests/fuzz/$name.dict")
   log="$build/logs/$name.log"
   echo "== fuzz_$name for ${seconds}s (log: $log)"
-  if "$exe" "${dirs[@]}" -max_total_time="$seconds" -timeout=20 -rss_limit_mb=2048 \
-      -print_final_stats=1 -artifact_prefix="$build/artifacts/$name-" >"$log" 2>&1; then
+  if "$exe" "${dirs[@]}" "${options[@]}" -print_final_stats=1 \
+      -artifact_prefix="$build/artifacts/$name-" >"$log" 2>&1; then
     result=ok
   else
     result=FAILED

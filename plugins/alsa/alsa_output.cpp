@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <chrono>
 #include <memory>
+#include <system_error>
 
 #include "host_link.h"
 
@@ -143,7 +144,12 @@ void AlsaOutput::start(quorvel::RenderCallback callback, void* context) {
     if (snd_pcm_prepare(pcm_) < 0) return;
     quit_.store(false, std::memory_order_release);
     running_.store(true, std::memory_order_release);
-    thread_ = std::thread(&AlsaOutput::Run, this, callback, context);
+    try {
+        thread_ = std::thread(&AlsaOutput::Run, this, callback, context);
+    } catch (const std::system_error&) {
+        // No exception leaves the plugin: without its thread the output is not running.
+        running_.store(false, std::memory_order_release);
+    }
 }
 
 void AlsaOutput::stop() {

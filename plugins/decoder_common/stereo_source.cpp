@@ -6,10 +6,18 @@
 #include <cmath>
 #include <cstring>
 
+#include "media_limits.h"
+
 namespace decoders {
 
 namespace {
 constexpr int kChannels = 2;
+// A decoder that keeps reporting success without delivering a frame is taken at its word
+// this many times in one read, then the stream ends.
+constexpr int kMaxEmptyDecodes = 64;
+// The most input frames handed to soxr in one call; it takes only what the output room
+// needs, this only bounds what it is offered.
+constexpr std::size_t kMaxInputChunk = 1 << 16;
 }  // namespace
 
 // The host offers filter lengths of 16, 64, 192, 384, 512 and 768 points; soxr offers
@@ -33,7 +41,12 @@ unsigned long SoxrRecipeForSinc(int points) {
 
 StereoSource::StereoSource(std::unique_ptr<FrameDecoder> decoder, const HostServices& host)
     : decoder_(std::move(decoder)), host_(host), fileRate_(decoder_->sampleRate()) {
-    const double rate = host_.outputRate();
+    if (!media_limits::PlausibleSampleRate(fileRate_)) {
+        fileRate_ = 0;
+        finished_ = inputEnded_ = true;
+        return;
+    }
+    const double rate = hostRate();
     if (rate > 0) restart(0, rate, false);
 }
 
@@ -41,11 +54,18 @@ StereoSource::~StereoSource() {
     if (resampler_) soxr_delete(resampler_);
 }
 
+double StereoSource::hostRate() const {
+    const double rate = host_.outputRate();
+    return media_limits::PlausibleSampleRate(rate) ? rate : 0.0;
+}
+
 double StereoSource::length() {
+    if (fileRate_ <= 0) return 0.0;
     return static_cast<double>(decoder_->totalFrames()) / fileRate_;
 }
 
 double StereoSource::position() {
+    if (fileRate_ <= 0) return 0.0;
     double seconds = runStartFrame_ / fileRate_;
     if (outputRate_ > 0) seconds += (runDeliveredValues_ / kChannels) / outputRate_;
     // Resampled runs may round a frame or two beyond the end.
@@ -54,22 +74,42 @@ double StereoSource::position() {
 }
 
 void StereoSource::seek(double seconds) {
-    const int64_t total = decoder_->totalFrames();
-    int64_t frame = std::isfinite(seconds) ? std::llround(std::max(0.0, seconds) * fileRate_) : 0;
-    if (std::isinf(seconds) && seconds > 0) frame = total;
-    frame = std::min(frame, total);
-    // A rate of 0 keeps the previous run's rate; read() reports the end meanwhile.
-    const double rate = host_.outputRate();
-    restart(frame, rate > 0 ? rate : outputRate_, true);
+    if (fileRate_ <= 0) return;
+    try {
+        const int64_t total = decoder_->totalFrames();
+        const double target = std::isfinite(seconds) ? std::max(0.0, seconds) * fileRate_ : 0.0;
+        int64_t frame = target < static_cast<double>(total) ? std::llround(target) : total;
+        if (std::isinf(seconds) && seconds > 0) frame = total;
+        frame = std::min(frame, total);
+        // A rate of 0 keeps the previous run's rate; read() reports the end meanwhile.
+        const double rate = hostRate();
+        restart(frame, rate > 0 ? rate : outputRate_, true);
+    } catch (...) {
+        // Out of memory while seeking: the stream ends here.
+        inputEnded_ = finished_ = true;
+    }
 }
 
 int StereoSource::read(double* buffer, int count) {
     if (!buffer || count <= 0) return 0;
-    const double rate = host_.outputRate();
-    if (rate <= 0) return 0;
+    try {
+        return readUnchecked(buffer, count);
+    } catch (...) {
+        // Out of memory, or a decoder's failure: the stream ends here.
+        inputEnded_ = finished_ = true;
+        output_.clear();
+        outputHead_ = 0;
+        return 0;
+    }
+}
+
+int StereoSource::readUnchecked(double* buffer, int count) {
+    const double rate = hostRate();
+    if (rate <= 0 || fileRate_ <= 0) return 0;
     if (rate != outputRate_) {
         // The output changed under us: continue from where the listener is, at the new rate.
-        restart(std::llround(position() * fileRate_), rate, outputRate_ > 0);
+        const double at = std::min(position() * fileRate_, static_cast<double>(INT64_MAX / 2));
+        restart(std::llround(at), rate, outputRate_ > 0);
     }
     std::size_t written = 0;
     const auto wanted = static_cast<std::size_t>(count);
@@ -77,7 +117,10 @@ int StereoSource::read(double* buffer, int count) {
         if (outputHead_ == output_.size()) {
             output_.clear();
             outputHead_ = 0;
-            if (!produce()) break;
+            // Whole frames only; an odd count gets one value more than it asked for, which
+            // stays here for the next read.
+            const std::size_t frames = (wanted - written + kChannels - 1) / kChannels;
+            if (!produce(frames)) break;
             continue;
         }
         const std::size_t n = std::min(wanted - written, output_.size() - outputHead_);
@@ -94,6 +137,8 @@ int StereoSource::read(double* buffer, int count) {
 void StereoSource::restart(int64_t frame, double outputRate, bool seekDecoder) {
     output_.clear();
     outputHead_ = 0;
+    decoded_.clear();
+    decodedHead_ = 0;
     runStartFrame_ = frame;
     runDeliveredValues_ = 0;
     finished_ = false;
@@ -109,56 +154,71 @@ void StereoSource::restart(int64_t frame, double outputRate, bool seekDecoder) {
     const soxr_runtime_spec_t runtime = soxr_runtime_spec(1);
     soxr_error_t error = nullptr;
     resampler_ = soxr_create(fileRate_, outputRate, kChannels, &error, &io, &quality, &runtime);
-    if (error) {
+    if (error || !resampler_) {
         if (resampler_) soxr_delete(resampler_);
         resampler_ = nullptr;
         inputEnded_ = finished_ = true;  // better silence than audio at the wrong speed
     }
 }
 
-bool StereoSource::produce() {
-    if (finished_) return false;
-    if (inputEnded_) {
-        if (resampler_) flushResampler();
-        finished_ = true;
-        return !output_.empty();
-    }
+std::size_t StereoSource::unreadInputFrames() const {
+    return (decoded_.size() - decodedHead_) / kChannels;
+}
+
+bool StereoSource::refill() {
+    if (unreadInputFrames() > 0) return true;
     decoded_.clear();
-    if (!decoder_->decode(decoded_)) inputEnded_ = true;
+    decodedHead_ = 0;
+    for (int attempt = 0; attempt < kMaxEmptyDecodes && !inputEnded_; ++attempt) {
+        if (!decoder_->decode(decoded_)) inputEnded_ = true;
+        // An odd value at the end would be half a frame: drop it.
+        decoded_.resize(decoded_.size() - decoded_.size() % kChannels);
+        if (!decoded_.empty()) return true;
+    }
+    inputEnded_ = true;
+    return false;
+}
+
+bool StereoSource::produce(std::size_t frames) {
+    if (finished_) return false;
     if (!resampler_) {
-        output_.swap(decoded_);
-    } else if (!decoded_.empty()) {
-        resample(decoded_.data(), decoded_.size() / kChannels);
+        if (!refill()) {
+            finished_ = true;
+            return false;
+        }
+        const std::size_t n = std::min(frames, unreadInputFrames()) * kChannels;
+        const double* from = decoded_.data() + decodedHead_;
+        output_.assign(from, from + n);
+        decodedHead_ += n;
+        return true;
     }
-    return true;
-}
-
-void StereoSource::resample(const double* input, std::size_t frames) {
-    const double ratio = outputRate_ / fileRate_;
-    std::size_t consumed = 0;
+    output_.resize(frames * kChannels);
     for (;;) {
-        const auto room = static_cast<std::size_t>(std::ceil((frames - consumed) * ratio)) + 256;
-        const std::size_t start = output_.size();
-        output_.resize(start + room * kChannels);
         std::size_t used = 0, made = 0;
-        soxr_process(resampler_, input + consumed * kChannels, frames - consumed, &used,
-                     output_.data() + start, room, &made);
-        output_.resize(start + made * kChannels);
-        consumed += used;
-        if (consumed >= frames && made < room) return;
-        if (used == 0 && made == 0) return;  // soxr refuses to progress: give up on this chunk
-    }
-}
-
-void StereoSource::flushResampler() {
-    constexpr std::size_t kRoom = 4096;
-    for (;;) {
-        const std::size_t start = output_.size();
-        output_.resize(start + kRoom * kChannels);
-        std::size_t made = 0;
-        soxr_process(resampler_, nullptr, 0, nullptr, output_.data() + start, kRoom, &made);
-        output_.resize(start + made * kChannels);
-        if (made < kRoom) return;
+        if (refill()) {
+            const std::size_t offered = std::min(unreadInputFrames(), kMaxInputChunk);
+            soxr_process(resampler_, decoded_.data() + decodedHead_, offered, &used, output_.data(),
+                         frames, &made);
+            decodedHead_ += used * kChannels;
+        } else {
+            // The input has ended: drain what soxr still holds, a piece at a time.
+            soxr_process(resampler_, nullptr, 0, nullptr, output_.data(), frames, &made);
+            if (made == 0) {
+                output_.clear();
+                finished_ = true;
+                return false;
+            }
+        }
+        if (made > 0) {
+            output_.resize(made * kChannels);
+            return true;
+        }
+        if (used == 0) {
+            // soxr takes nothing and gives nothing: it cannot go on with this stream.
+            output_.clear();
+            finished_ = true;
+            return false;
+        }
     }
 }
 

@@ -1,14 +1,16 @@
 #include "flac_decoder.h"
 
+#include <cstdio>
 #include <cstring>
 
 #include "file_probe.h"
+#include "media_limits.h"
 
 namespace flac {
 
 namespace {
-bool HasFlacSignature(const char* path) {
-    const std::vector<uint8_t> magic = decoders::ReadFileBytes(path, decoders::SkipId3v2(path), 4);
+bool HasFlacSignature(const media_file::RegularFile& file) {
+    const std::vector<uint8_t> magic = file.read(decoders::SkipId3v2(file), 4);
     return magic.size() == 4 && std::memcmp(magic.data(), "fLaC", 4) == 0;
 }
 
@@ -21,9 +23,10 @@ bool Usable(FLAC__StreamDecoderState state) {
 }  // namespace
 
 std::unique_ptr<FlacDecoder> FlacDecoder::Open(const char* path) {
-    if (!path || !HasFlacSignature(path)) return nullptr;
+    media_file::RegularFile file = media_file::RegularFile::Open(path);
+    if (!file.isOpen() || !HasFlacSignature(file)) return nullptr;
     std::unique_ptr<FlacDecoder> decoder(new FlacDecoder());
-    if (!decoder->decoder_ || !decoder->start(path)) return nullptr;
+    if (!decoder->decoder_ || !decoder->start(std::move(file))) return nullptr;
     return decoder;
 }
 
@@ -33,10 +36,15 @@ FlacDecoder::~FlacDecoder() {
     if (decoder_) FLAC__stream_decoder_delete(decoder_);  // finishes it and closes the file
 }
 
-bool FlacDecoder::start(const char* path) {
+bool FlacDecoder::start(media_file::RegularFile file) {
     // MD5 checking only costs time: a damaged frame is caught by its CRC.
     FLAC__stream_decoder_set_md5_checking(decoder_, false);
-    if (FLAC__stream_decoder_init_file(decoder_, path, &OnWrite, &OnMetadata, &OnError, this) !=
+    // libFLAC reads the descriptor that was checked to be a regular file. The stream is the
+    // decoder's from here on, also when the initialisation fails: deleting the decoder
+    // closes it.
+    std::FILE* stream = file.releaseAsStream();
+    if (!stream) return false;
+    if (FLAC__stream_decoder_init_FILE(decoder_, stream, &OnWrite, &OnMetadata, &OnError, this) !=
         FLAC__STREAM_DECODER_INIT_STATUS_OK) {
         return false;
     }
@@ -49,8 +57,11 @@ bool FlacDecoder::start(const char* path) {
 
 bool FlacDecoder::readStreamInfo() {
     if (!FLAC__stream_decoder_process_until_end_of_metadata(decoder_)) return false;
-    return haveInfo_ && !failed_ && Usable(FLAC__stream_decoder_get_state(decoder_)) && rate_ > 0 &&
-           channels_ >= 1 && channels_ <= 8 && bits_ >= 4 && bits_ <= 32;
+    // Values no real stream has are refused here, before anything is sized by them.
+    return haveInfo_ && !failed_ && Usable(FLAC__stream_decoder_get_state(decoder_)) &&
+           media_limits::PlausibleSampleRate(rate_) && media_limits::PlausibleChannels(channels_) &&
+           bits_ >= 4 && bits_ <= 32 && (maxBlockSize_ == 0 || minBlockSize_ <= maxBlockSize_) &&
+           media_limits::PlausibleLength(static_cast<int64_t>(total_), rate_);
 }
 
 // Streams written without a known length say 0 samples: count them once, then rewind.
@@ -60,6 +71,7 @@ bool FlacDecoder::countFrames() {
     if (!FLAC__stream_decoder_process_until_end_of_stream(decoder_) || failed_) return false;
     total_ = counted_;
     haveInfo_ = false;
+    // The stream description read again says 0 samples, so total_ keeps the count.
     return FLAC__stream_decoder_reset(decoder_) && readStreamInfo() && total_ > 0;
 }
 
@@ -106,16 +118,28 @@ FLAC__StreamDecoderWriteStatus FlacDecoder::OnWrite(const FLAC__StreamDecoder*,
                                                     const FLAC__Frame* frame,
                                                     const FLAC__int32* const planes[], void* self) {
     auto* d = static_cast<FlacDecoder*>(self);
-    const unsigned bits = frame->header.bits_per_sample ? frame->header.bits_per_sample : d->bits_;
-    if (d->failed_ || frame->header.channels != d->channels_ || bits < 4 || bits > 32) {
+    const FLAC__FrameHeader& h = frame->header;
+    const unsigned bits = h.bits_per_sample ? h.bits_per_sample : d->bits_;
+    // A frame that contradicts the stream description is damage: the stream ends there
+    // rather than playing at another speed or with another layout.
+    const bool fits = h.channels == d->channels_ && bits >= 4 && bits <= 32 &&
+                      (h.sample_rate == 0 || h.sample_rate == d->rate_) &&
+                      (d->maxBlockSize_ == 0 || h.blocksize <= d->maxBlockSize_);
+    if (d->failed_ || !fits) {
         d->failed_ = true;
         return FLAC__STREAM_DECODER_WRITE_STATUS_ABORT;
     }
-    if (!d->sink_) {
-        d->counted_ += frame->header.blocksize;
-    } else if (d->mix_) {
-        d->mix_->mix(planes, static_cast<int>(d->channels_), frame->header.blocksize,
-                     static_cast<int>(bits), *d->sink_);
+    try {
+        if (!d->sink_) {
+            d->counted_ += h.blocksize;
+        } else if (d->mix_) {
+            d->mix_->mix(planes, static_cast<int>(d->channels_), h.blocksize,
+                         static_cast<int>(bits), *d->sink_);
+        }
+    } catch (...) {
+        // No exception may unwind through libFLAC.
+        d->failed_ = true;
+        return FLAC__STREAM_DECODER_WRITE_STATUS_ABORT;
     }
     return FLAC__STREAM_DECODER_WRITE_STATUS_CONTINUE;
 }
@@ -128,6 +152,8 @@ void FlacDecoder::OnMetadata(const FLAC__StreamDecoder*, const FLAC__StreamMetad
     d->rate_ = info.sample_rate;
     d->channels_ = info.channels;
     d->bits_ = info.bits_per_sample;
+    d->minBlockSize_ = info.min_blocksize;
+    d->maxBlockSize_ = info.max_blocksize;
     if (info.total_samples) d->total_ = info.total_samples;
     d->haveInfo_ = true;
 }

@@ -6,14 +6,16 @@
 #include <memory>
 
 #include "frame_decoder.h"
+#include "regular_file.h"
 #include "stereo_mix.h"
 
 namespace flac {
 
 class FlacDecoder final : public decoders::FrameDecoder {
   public:
-    // Null unless the file is FLAC (by its "fLaC" signature, after any ID3v2 tag) with a
-    // usable stream description and a first frame that decodes.
+    // Null unless the file is a regular file holding FLAC (by its "fLaC" signature, after
+    // any ID3v2 tag) with a plausible stream description (rate, channels, sample size,
+    // length; see media_limits.h) and a first frame that decodes.
     static std::unique_ptr<FlacDecoder> Open(const char* path);
     ~FlacDecoder() override;
     FlacDecoder(const FlacDecoder&) = delete;
@@ -26,7 +28,7 @@ class FlacDecoder final : public decoders::FrameDecoder {
 
   private:
     FlacDecoder();
-    bool start(const char* path);
+    bool start(media_file::RegularFile file);
     bool readStreamInfo();
     bool countFrames();
 
@@ -39,6 +41,8 @@ class FlacDecoder final : public decoders::FrameDecoder {
     unsigned rate_ = 0;
     unsigned channels_ = 0;
     unsigned bits_ = 0;
+    unsigned minBlockSize_ = 0;
+    unsigned maxBlockSize_ = 0;
     uint64_t total_ = 0;
     bool haveInfo_ = false;
     bool failed_ = false;  // a decode error: the stream ends here

@@ -7,6 +7,7 @@
 
 #include "file_probe.h"
 #include "frame_sync.h"
+#include "media_limits.h"
 
 namespace mpeg {
 
@@ -17,6 +18,9 @@ constexpr std::size_t kSearchLimit = 64 * 1024;
 constexpr std::size_t kProbeWindow = kSearchLimit + 4 * 2881;
 constexpr std::size_t kBufferFloats = 1152 * 2 * 8;
 constexpr long kSeekPreframes = 32;
+// mpg123 reports success without samples only around a format change; more of those in a
+// row than this means it is going nowhere, and the stream ends.
+constexpr int kMaxEmptyReads = 256;
 
 bool IsOtherFormat(const std::vector<uint8_t>& head) {
     static const char* const kSignatures[] = {"fLaC", "RIFF", "OggS", "FORM", "MThd"};
@@ -31,10 +35,10 @@ struct Probe {
     bool lengthInHeader = false;  // a Xing/Info frame counts the frames
 };
 
-Probe ProbeFile(const char* path) {
+Probe ProbeFile(const media_file::RegularFile& file) {
     Probe probe;
-    const uint64_t start = decoders::SkipId3v2(path);
-    const std::vector<uint8_t> window = decoders::ReadFileBytes(path, start, kProbeWindow + 1);
+    const uint64_t start = decoders::SkipId3v2(file);
+    const std::vector<uint8_t> window = file.read(start, kProbeWindow + 1);
     if (window.size() < 4 || IsOtherFormat(window)) return probe;
     const bool wholeFile = window.size() <= kProbeWindow;
     const std::optional<std::size_t> first =
@@ -47,11 +51,12 @@ Probe ProbeFile(const char* path) {
 }  // namespace
 
 std::unique_ptr<MpegDecoder> MpegDecoder::Open(const char* path) {
-    if (!path) return nullptr;
-    const Probe probe = ProbeFile(path);
+    media_file::RegularFile file = media_file::RegularFile::Open(path);
+    if (!file.isOpen()) return nullptr;
+    const Probe probe = ProbeFile(file);
     if (!probe.mpegAudio) return nullptr;
     std::unique_ptr<MpegDecoder> decoder(new MpegDecoder());
-    if (!decoder->handle_ || !decoder->start(path, probe.lengthInHeader)) return nullptr;
+    if (!decoder->handle_ || !decoder->start(std::move(file), probe.lengthInHeader)) return nullptr;
     return decoder;
 }
 
@@ -63,7 +68,7 @@ MpegDecoder::~MpegDecoder() {
     mpg123_delete(handle_);
 }
 
-bool MpegDecoder::start(const char* path, bool lengthInHeader) {
+bool MpegDecoder::start(media_file::RegularFile file, bool lengthInHeader) {
     mpg123_handle* h = handle_;
     // Gapless: the encoder's delay and padding, from the LAME/Xing header, are cut away.
     mpg123_param(h, MPG123_ADD_FLAGS, MPG123_QUIET | MPG123_GAPLESS, 0.0);
@@ -79,25 +84,42 @@ bool MpegDecoder::start(const char* path, bool lengthInHeader) {
     for (std::size_t i = 0; i < rateCount; ++i) {
         mpg123_format(h, rates[i], MPG123_STEREO, MPG123_ENC_FLOAT_32);
     }
-    if (mpg123_open(h, path) != MPG123_OK) return false;
+    // mpg123 reads the descriptor that was checked to be a regular file; this object keeps
+    // it open until mpg123 has closed its handle.
+    file_ = std::move(file);
+    if (mpg123_open_fd(h, file_.descriptor()) != MPG123_OK) return false;
     int channels = 0, encoding = 0;
-    if (mpg123_getformat(h, &rate_, &channels, &encoding) != MPG123_OK || rate_ <= 0 ||
-        channels != 2 || encoding != MPG123_ENC_FLOAT_32) {
+    if (mpg123_getformat(h, &rate_, &channels, &encoding) != MPG123_OK ||
+        !media_limits::PlausibleSampleRate(static_cast<double>(rate_)) || channels != 2 ||
+        encoding != MPG123_ENC_FLOAT_32) {
         return false;
     }
     // Without a frame count in a Xing/Info header mpg123 only estimates the length from the
     // first frames; a scan of all frame headers makes it exact. The scan reads the whole file
-    // (about 0.2 s for ten minutes at 192 kbit/s), so it is skipped when the header knows.
+    // (about 0.2 s for ten minutes at 192 kbit/s), so it is skipped when the header knows,
+    // unless what it says no real file has: then the frames themselves are counted.
     if (!lengthInHeader && mpg123_scan(h) != MPG123_OK) return false;
-    const off_t length = mpg123_length(h);
-    if (length <= 0) return false;
+    off_t length = mpg123_length(h);
+    if (lengthInHeader && !PlausibleLength(length)) {
+        if (mpg123_scan(h) != MPG123_OK) return false;
+        length = mpg123_length(h);
+    }
+    if (length <= 0 || !PlausibleLength(length)) return false;
     total_ = static_cast<int64_t>(length);
     return mpg123_seek(h, 0, SEEK_SET) == 0;
 }
 
+bool MpegDecoder::PlausibleLength(int64_t frames) const {
+    return media_limits::PlausibleLength(frames, static_cast<double>(rate_));
+}
+
 bool MpegDecoder::decode(std::vector<double>& out) {
     const std::size_t before = out.size();
-    while (!ended_ && out.size() == before) {
+    for (int attempt = 0; !ended_ && out.size() == before; ++attempt) {
+        if (attempt == kMaxEmptyReads) {
+            ended_ = true;
+            break;
+        }
         std::size_t bytes = 0;
         const int result = mpg123_read(handle_, reinterpret_cast<unsigned char*>(buffer_.data()),
                                        buffer_.size() * sizeof(float), &bytes);

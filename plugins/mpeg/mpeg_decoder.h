@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "frame_decoder.h"
+#include "regular_file.h"
 
 struct mpg123_handle_struct;
 
@@ -13,8 +14,9 @@ namespace mpeg {
 
 class MpegDecoder final : public decoders::FrameDecoder {
   public:
-    // Null unless the file starts (after any ID3v2 tag) with a run of valid MPEG audio
-    // frames that mpg123 opens and decodes.
+    // Null unless the file is a regular file that starts (after any ID3v2 tag) with a run of
+    // valid MPEG audio frames that mpg123 opens and decodes, at a plausible rate and length
+    // (see media_limits.h).
     static std::unique_ptr<MpegDecoder> Open(const char* path);
     ~MpegDecoder() override;
     MpegDecoder(const MpegDecoder&) = delete;
@@ -27,8 +29,10 @@ class MpegDecoder final : public decoders::FrameDecoder {
 
   private:
     MpegDecoder();
-    bool start(const char* path, bool lengthInHeader);
+    bool start(media_file::RegularFile file, bool lengthInHeader);
+    bool PlausibleLength(int64_t frames) const;
 
+    media_file::RegularFile file_;  // declared first: closed after mpg123's handle
     mpg123_handle_struct* handle_;
     long rate_ = 0;
     int64_t total_ = 0;

@@ -4,6 +4,7 @@
 
 #include "device_page.h"
 #include "host_link.h"
+#include "no_throw.h"
 #include "pulse_connection.h"
 #include "pulse_output.h"
 
@@ -21,21 +22,28 @@ std::vector<output_common::DeviceChoice> ListSinks() {
 }
 
 quorvel::AnnouncementRecord device{"PulseAudio"};
-quorvel::AudioStreamerRecord streamer{
-    []() -> quorvel::AudioOutput* { return new pulse_output::PulseOutput; }};
-quorvel::AudioPropertiesRecord page{[]() -> quorvel::SettingsPage* {
-    return new output_common::DevicePage(
-        {"PulseAudio output", "Sink:", pulse_output::kSection, pulse_output::kSinkKey, ""},
-        ListSinks());
+using output_common::MakeOrNull;
+
+quorvel::AudioStreamerRecord streamer{[]() {
+    return MakeOrNull<quorvel::AudioOutput>([] { return new pulse_output::PulseOutput; });
+}};
+quorvel::AudioPropertiesRecord page{[]() {
+    return MakeOrNull<quorvel::SettingsPage>([] {
+        return new output_common::DevicePage(
+            {"PulseAudio output", "Sink:", pulse_output::kSection, pulse_output::kSinkKey, ""},
+            ListSinks());
+    });
 }};
 
 }  // namespace
 
-QUORVEL_PLUGIN_ENTRY(void* /*module*/, quorvel::PluginInfo* info) {
+QUORVEL_PLUGIN_ENTRY(void* /*module*/, quorvel::PluginInfo* info) try {
     if (!info || !info->Register) return 0;
     output_common::SetHostLookup(info->GetFunc);
     const bool ok = info->Register("audio_device:PulseAudio", &device) == 1 &&
                     info->Register("audio_streamer:PulseAudio", &streamer) == 1 &&
                     info->Register("audio_properties:PulseAudio", &page) == 1;
     return ok ? 1 : 0;
+} catch (...) {
+    return 0;
 }

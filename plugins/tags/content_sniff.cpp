@@ -2,24 +2,12 @@
 
 #include <array>
 #include <cstdint>
-#include <fstream>
 #include <vector>
 
 namespace tags {
 namespace {
 
 using Bytes = std::vector<unsigned char>;
-
-// Reads up to `count` bytes at `offset`; fewer at the end of the file.
-Bytes ReadAt(std::ifstream& in, uint64_t offset, size_t count) {
-    Bytes bytes(count);
-    in.clear();
-    in.seekg(static_cast<std::streamoff>(offset));
-    if (!in) return {};
-    in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(count));
-    bytes.resize(static_cast<size_t>(in.gcount()));
-    return bytes;
-}
 
 // Total length of the ID3v2 tag starting at `b`, or 0 when `b` does not start one.
 uint64_t Id3v2Length(const Bytes& b) {
@@ -68,30 +56,29 @@ int MpegFrameLength(const unsigned char* h) {
     return factor * bitrate / rate + padding;
 }
 
-bool TwoMpegFramesAt(std::ifstream& in, uint64_t offset) {
-    const Bytes first = ReadAt(in, offset, 4);
+bool TwoMpegFramesAt(const media_file::RegularFile& in, uint64_t offset) {
+    const Bytes first = in.read(offset, 4);
     if (first.size() < 4) return false;
     const int length = MpegFrameLength(first.data());
     if (length <= 0) return false;
-    const Bytes second = ReadAt(in, offset + static_cast<uint64_t>(length), 4);
+    const Bytes second = in.read(offset + static_cast<uint64_t>(length), 4);
     return second.size() == 4 && MpegFrameLength(second.data()) > 0;
 }
 
 }  // namespace
 
-AudioFormat SniffAudioFormat(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return AudioFormat::kUnknown;
+AudioFormat SniffAudioFormat(const media_file::RegularFile& in) {
+    if (!in.isOpen()) return AudioFormat::kUnknown;
     uint64_t offset = 0;
     bool tagged = false;
     // A file may carry more than one ID3v2 tag in a row; a handful is plenty.
     for (int i = 0; i < 8; ++i) {
-        const uint64_t length = Id3v2Length(ReadAt(in, offset, 10));
+        const uint64_t length = Id3v2Length(in.read(offset, 10));
         if (length == 0) break;
         offset += length;
         tagged = true;
     }
-    const Bytes magic = ReadAt(in, offset, 4);
+    const Bytes magic = in.read(offset, 4);
     if (magic.size() == 4 && magic[0] == 'f' && magic[1] == 'L' && magic[2] == 'a' &&
         magic[3] == 'C') {
         return AudioFormat::kFlac;

@@ -2,18 +2,17 @@
 
 #include <openssl/evp.h>
 
-#include <cstdio>
+#include <algorithm>
 #include <memory>
 #include <vector>
+
+#include "regular_file.h"
 
 namespace tags {
 namespace {
 
 constexpr size_t kBlockBytes = 1 << 20;
 
-struct FileCloser {
-    void operator()(std::FILE* f) const { std::fclose(f); }
-};
 struct DigestFreer {
     void operator()(EVP_MD_CTX* ctx) const { EVP_MD_CTX_free(ctx); }
 };
@@ -32,16 +31,22 @@ std::string ToHex(const unsigned char* bytes, unsigned length) {
 }  // namespace
 
 std::string Sha1OfFile(const std::string& path) {
-    std::unique_ptr<std::FILE, FileCloser> file(std::fopen(path.c_str(), "rb"));
+    const media_file::RegularFile file = media_file::RegularFile::Open(path.c_str());
     std::unique_ptr<EVP_MD_CTX, DigestFreer> ctx(EVP_MD_CTX_new());
-    if (!file || !ctx || EVP_DigestInit_ex(ctx.get(), EVP_sha1(), nullptr) != 1) return "";
-    std::vector<unsigned char> block(kBlockBytes);
-    for (;;) {
-        const size_t got = std::fread(block.data(), 1, block.size(), file.get());
-        if (got > 0 && EVP_DigestUpdate(ctx.get(), block.data(), got) != 1) return "";
-        if (got < block.size()) break;
+    if (!file.isOpen() || !ctx || EVP_DigestInit_ex(ctx.get(), EVP_sha1(), nullptr) != 1) {
+        return "";
     }
-    if (std::ferror(file.get())) return "";
+    std::vector<unsigned char> block(kBlockBytes);
+    // The size the file had when it was opened: a file that grows meanwhile is hashed as it
+    // was, and one that shrinks cannot be read to its end.
+    uint64_t done = 0;
+    while (done < file.size()) {
+        const size_t want =
+            static_cast<size_t>(std::min<uint64_t>(block.size(), file.size() - done));
+        const size_t got = file.readInto(done, block.data(), want);
+        if (got != want || EVP_DigestUpdate(ctx.get(), block.data(), got) != 1) return "";
+        done += got;
+    }
     unsigned char digest[EVP_MAX_MD_SIZE];
     unsigned length = 0;
     if (EVP_DigestFinal_ex(ctx.get(), digest, &length) != 1) return "";

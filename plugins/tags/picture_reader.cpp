@@ -3,14 +3,17 @@
 #include <taglib/attachedpictureframe.h>
 #include <taglib/flacfile.h>
 #include <taglib/flacpicture.h>
+#include <taglib/id3v2framefactory.h>
 #include <taglib/id3v2tag.h>
 #include <taglib/mpegfile.h>
 #include <taglib/xiphcomment.h>
 
-#include <limits>
 #include <vector>
 
 #include "content_sniff.h"
+#include "file_stream.h"
+#include "media_limits.h"
+#include "regular_file.h"
 
 namespace tags {
 namespace {
@@ -48,8 +51,8 @@ void AddId3v2Pictures(TagLib::ID3v2::Tag* tag, Candidates& out) {
     }
 }
 
-bool CollectFlac(const char* path, Candidates& out) {
-    TagLib::FLAC::File file(path, false);
+bool CollectFlac(TagLib::IOStream& stream, Candidates& out) {
+    TagLib::FLAC::File file(&stream, TagLib::ID3v2::FrameFactory::instance(), false);
     if (!file.isValid()) return false;
     AddFlacPictures(file.pictureList(), out);
     if (file.hasXiphComment()) AddFlacPictures(file.xiphComment()->pictureList(), out);
@@ -57,8 +60,8 @@ bool CollectFlac(const char* path, Candidates& out) {
     return true;
 }
 
-bool CollectMp3(const char* path, Candidates& out) {
-    TagLib::MPEG::File file(path, false);
+bool CollectMp3(TagLib::IOStream& stream, Candidates& out) {
+    TagLib::MPEG::File file(&stream, TagLib::ID3v2::FrameFactory::instance(), false);
     if (!file.isValid()) return false;
     if (file.hasID3v2Tag()) AddId3v2Pictures(file.ID3v2Tag(), out);
     return true;
@@ -73,28 +76,31 @@ const Candidate* Choose(const Candidates& candidates) {
 
 }  // namespace
 
-quorvel::PictureReader* CreatePictureReader(const char* path) {
-    if (!path) return nullptr;
+quorvel::PictureReader* CreatePictureReader(const char* path) noexcept try {
+    const media_file::RegularFile file = media_file::RegularFile::Open(path);
+    if (!file.isOpen()) return nullptr;
+    FileStream stream(file, path);
     Candidates candidates;
     bool ok = false;
-    switch (SniffAudioFormat(path)) {
+    switch (SniffAudioFormat(file)) {
         case AudioFormat::kFlac:
-            ok = CollectFlac(path, candidates);
+            ok = CollectFlac(stream, candidates);
             break;
         case AudioFormat::kMp3:
-            ok = CollectMp3(path, candidates);
+            ok = CollectMp3(stream, candidates);
             break;
         case AudioFormat::kUnknown:
             break;
     }
     if (!ok) return nullptr;
     const Candidate* chosen = Choose(candidates);
-    // The size is reported as a 32-bit count; a picture that does not fit counts as none.
-    if (!chosen ||
-        chosen->bytes.size() > static_cast<unsigned>(std::numeric_limits<int32_t>::max())) {
+    // A picture larger than any cover (or than the 32-bit size can count) counts as none.
+    if (!chosen || chosen->bytes.size() > media_limits::kMaxPictureBytes) {
         return new EmbeddedPicture(TagLib::ByteVector());
     }
     return new EmbeddedPicture(chosen->bytes);
+} catch (...) {
+    return nullptr;  // out of memory, or TagLib's own failure: no exception leaves the plugin
 }
 
 }  // namespace tags

@@ -11,9 +11,12 @@ quorvel::PictureReaderRecord pictureRecord{&tags::CreatePictureReader};
 
 }  // namespace
 
-QUORVEL_PLUGIN_ENTRY(void* /*module*/, quorvel::PluginInfo* info) {
+// Both factories catch every exception themselves: none leaves the plugin.
+QUORVEL_PLUGIN_ENTRY(void* /*module*/, quorvel::PluginInfo* info) try {
     if (!info || !info->Register) return 0;
     const bool ok = info->Register(quorvel::kTaggerName, &taggerRecord) == 1 &&
                     info->Register(quorvel::kPictureReaderName, &pictureRecord) == 1;
     return ok ? 1 : 0;
+} catch (...) {
+    return 0;
 }

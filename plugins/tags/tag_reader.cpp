@@ -3,18 +3,21 @@
 #include <taglib/audioproperties.h>
 #include <taglib/flacfile.h>
 #include <taglib/flacproperties.h>
+#include <taglib/id3v2framefactory.h>
 #include <taglib/mpegfile.h>
 #include <taglib/tag.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
-#include <filesystem>
 #include <limits>
 #include <memory>
-#include <system_error>
 
 #include "content_sniff.h"
 #include "file_hash.h"
+#include "file_stream.h"
+#include "media_limits.h"
+#include "regular_file.h"
 #include "utf8_text.h"
 
 namespace tags {
@@ -30,7 +33,7 @@ struct TagValues {
 
 class FileTagReader final : public quorvel::TagReader {
   public:
-    FileTagReader(std::string path, TagValues values);
+    FileTagReader(std::string path, TagValues values, int64_t size);
 
     const char* type() override { return v_.type.c_str(); }
     const char* title() override { return v_.title.c_str(); }
@@ -58,21 +61,22 @@ class FileTagReader final : public quorvel::TagReader {
     std::string sha1_;
 };
 
-FileTagReader::FileTagReader(std::string path, TagValues values)
-    : v_(std::move(values)), path_(std::move(path)) {
+FileTagReader::FileTagReader(std::string path, TagValues values, int64_t size)
+    : v_(std::move(values)), path_(std::move(path)), size_(size) {
     const size_t slash = path_.find_last_of("/\\");
     const std::string name = slash == std::string::npos ? path_ : path_.substr(slash + 1);
     const size_t dot = name.rfind('.');
     name_ = ValidUtf8(name);
     extension_ = ValidUtf8(dot == std::string::npos ? std::string() : name.substr(dot));
-    std::error_code ec;
-    const auto bytes = std::filesystem::file_size(std::filesystem::path(path_), ec);
-    size_ = ec ? 0 : static_cast<int64_t>(bytes);
 }
 
 const char* FileTagReader::sha1() {
     if (!hashed_) {
-        sha1_ = Sha1OfFile(path_);
+        try {
+            sha1_ = Sha1OfFile(path_);
+        } catch (...) {
+            sha1_.clear();  // out of memory: no exception leaves the plugin
+        }
         hashed_ = true;
     }
     return sha1_.c_str();
@@ -102,8 +106,31 @@ void ReadCommonProperties(const TagLib::AudioProperties* p, TagValues& v) {
     v.length = p->lengthInMilliseconds() / 1000.0;
 }
 
-bool ReadFlac(const char* path, TagValues& v) {
-    TagLib::FLAC::File file(path, true, TagLib::AudioProperties::Accurate);
+// Which header a file's length comes from.
+enum class LengthSource {
+    kStreamHeader,  // FLAC's STREAMINFO: what the decoder plays by
+    kEstimate,      // MP3: a Xing count or the first frames; the decoder counts for itself
+};
+
+// False for properties no real file has (a rate of 1 Hz, 200 channels, a year-long
+// track): such a file is refused like one that cannot be read, as the decoders refuse it.
+// Zero means TagLib could not tell, which a damaged but playable file may give. An
+// estimated length or a bit rate beyond any real stream's is only a miscalculation from a
+// damaged header: it reads as unknown.
+bool Plausible(TagValues& v, LengthSource lengthSource) {
+    if (v.sampleRate != 0 && !media_limits::PlausibleSampleRate(v.sampleRate)) return false;
+    if (v.channels != 0 && !media_limits::PlausibleChannels(v.channels)) return false;
+    if (!std::isfinite(v.length) || v.length < 0 || v.length > media_limits::kMaxTrackSeconds) {
+        if (lengthSource == LengthSource::kStreamHeader) return false;
+        v.length = 0.0;
+    }
+    if (v.bitrate < 0 || v.bitrate > media_limits::kMaxBitrate) v.bitrate = 0;
+    return true;
+}
+
+bool ReadFlac(TagLib::IOStream& stream, TagValues& v) {
+    TagLib::FLAC::File file(&stream, TagLib::ID3v2::FrameFactory::instance(), true,
+                            TagLib::AudioProperties::Accurate);
     if (!file.isValid()) return false;
     v.type = "FLAC";
     ReadTag(file.tag(), v);
@@ -116,8 +143,9 @@ bool ReadFlac(const char* path, TagValues& v) {
     return true;
 }
 
-bool ReadMp3(const char* path, TagValues& v) {
-    TagLib::MPEG::File file(path, true, TagLib::AudioProperties::Accurate);
+bool ReadMp3(TagLib::IOStream& stream, TagValues& v) {
+    TagLib::MPEG::File file(&stream, TagLib::ID3v2::FrameFactory::instance(), true,
+                            TagLib::AudioProperties::Accurate);
     if (!file.isValid()) return false;
     v.type = "MP3";
     ReadTag(file.tag(), v);
@@ -127,21 +155,28 @@ bool ReadMp3(const char* path, TagValues& v) {
 
 }  // namespace
 
-quorvel::TagReader* CreateTagReader(const char* path) {
-    if (!path) return nullptr;
+quorvel::TagReader* CreateTagReader(const char* path) noexcept try {
+    const media_file::RegularFile file = media_file::RegularFile::Open(path);
+    if (!file.isOpen()) return nullptr;
+    FileStream stream(file, path);
     TagValues values;
     bool ok = false;
-    switch (SniffAudioFormat(path)) {
+    LengthSource lengthSource = LengthSource::kEstimate;
+    switch (SniffAudioFormat(file)) {
         case AudioFormat::kFlac:
-            ok = ReadFlac(path, values);
+            ok = ReadFlac(stream, values);
+            lengthSource = LengthSource::kStreamHeader;
             break;
         case AudioFormat::kMp3:
-            ok = ReadMp3(path, values);
+            ok = ReadMp3(stream, values);
             break;
         case AudioFormat::kUnknown:
             break;
     }
-    return ok ? new FileTagReader(path, std::move(values)) : nullptr;
+    if (!ok || !Plausible(values, lengthSource)) return nullptr;
+    return new FileTagReader(path, std::move(values), static_cast<int64_t>(file.size()));
+} catch (...) {
+    return nullptr;  // out of memory, or TagLib's own failure: no exception leaves the plugin
 }
 
 }  // namespace tags

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <system_error>
 #include <vector>
 
 namespace wavefile {
@@ -49,7 +50,13 @@ void PacedOutput::start(quorvel::RenderCallback callback, void* context) {
     quit_ = false;
     paused_ = false;
     running_ = true;
-    thread_ = std::thread(&PacedOutput::run, this, callback, context);
+    try {
+        thread_ = std::thread(&PacedOutput::run, this, callback, context);
+    } catch (const std::system_error&) {
+        // No exception leaves the plugin: without its thread the output is not running.
+        running_ = false;
+        endStream();
+    }
 }
 
 void PacedOutput::stop() {

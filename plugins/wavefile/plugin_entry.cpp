@@ -5,24 +5,29 @@
 #include <string>
 
 #include "host_links.h"
+#include "no_throw.h"
 #include "outputs.h"
 #include "settings_page.h"
 
 namespace {
 
+using output_common::MakeOrNull;
 using wavefile::OutputKind;
 
 quorvel::AnnouncementRecord waveFileDevice{"WaveFile"};
 quorvel::AnnouncementRecord nullDevice{"Null"};
 quorvel::AudioStreamerRecord waveFileStreamer{
-    []() -> quorvel::AudioOutput* { return new wavefile::WaveFileOutput; }};
+    []() { return MakeOrNull<quorvel::AudioOutput>([] { return new wavefile::WaveFileOutput; }); }};
 quorvel::AudioStreamerRecord nullStreamer{
-    []() -> quorvel::AudioOutput* { return new wavefile::NullOutput; }};
-quorvel::AudioPropertiesRecord waveFilePage{[]() -> quorvel::SettingsPage* {
-    return new wavefile::OutputSettingsPage(OutputKind::kWaveFile);
+    []() { return MakeOrNull<quorvel::AudioOutput>([] { return new wavefile::NullOutput; }); }};
+quorvel::AudioPropertiesRecord waveFilePage{[]() {
+    return MakeOrNull<quorvel::SettingsPage>(
+        [] { return new wavefile::OutputSettingsPage(OutputKind::kWaveFile); });
 }};
-quorvel::AudioPropertiesRecord nullPage{
-    []() -> quorvel::SettingsPage* { return new wavefile::OutputSettingsPage(OutputKind::kNull); }};
+quorvel::AudioPropertiesRecord nullPage{[]() {
+    return MakeOrNull<quorvel::SettingsPage>(
+        [] { return new wavefile::OutputSettingsPage(OutputKind::kNull); });
+}};
 
 bool RegisterSystem(quorvel::PluginInfo* info, const std::string& system, void* device,
                     void* streamer, void* page) {
@@ -33,11 +38,13 @@ bool RegisterSystem(quorvel::PluginInfo* info, const std::string& system, void* 
 
 }  // namespace
 
-QUORVEL_PLUGIN_ENTRY(void* /*module*/, quorvel::PluginInfo* info) {
+QUORVEL_PLUGIN_ENTRY(void* /*module*/, quorvel::PluginInfo* info) try {
     if (!info || !info->Register) return 0;
     wavefile::SetHostLookup(info->GetFunc);
     const bool ok =
         RegisterSystem(info, "WaveFile", &waveFileDevice, &waveFileStreamer, &waveFilePage) &&
         RegisterSystem(info, "Null", &nullDevice, &nullStreamer, &nullPage);
     return ok ? 1 : 0;
+} catch (...) {
+    return 0;
 }

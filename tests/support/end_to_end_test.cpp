@@ -57,15 +57,19 @@ void EndToEndTest::TearDown() {
     if (!root_.empty()) fs::remove_all(root_);
 }
 
-QProcess* EndToEndTest::Start(const fs::path& programFolder, const QStringList& args) {
+QProcess* EndToEndTest::Start(const fs::path& programFolder, const QStringList& args,
+                              const QProcessEnvironment& extra) {
     auto process = std::make_unique<QProcess>();
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert("XDG_RUNTIME_DIR", QString::fromStdString(runtime_.string()));
     env.insert("HOME", QString::fromStdString((root_ / "home").string()));
     env.remove("XDG_CONFIG_HOME");
     env.insert("QT_QPA_PLATFORM", "offscreen");
+    for (const QString& key : extra.keys()) env.insert(key, extra.value(key));
     process->setProcessEnvironment(env);
     process->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    // The private world is also the program's current folder (where file dialogs open).
+    process->setWorkingDirectory(QString::fromStdString(root_.string()));
     process->start(QString::fromStdString((programFolder / "quorvel").string()), args);
     EXPECT_TRUE(process->waitForStarted(kGuardMs));
     processes_.push_back(std::move(process));

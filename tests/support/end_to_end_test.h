@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <QProcess>
+#include <QProcessEnvironment>
 #include <QStringList>
 #include <filesystem>
 #include <memory>
@@ -21,8 +22,10 @@ class EndToEndTest : public ::testing::Test {
     void SetUp() override;
     void TearDown() override;
 
-    // Starts `programFolder`/quorvel with `args`, headless, in the private world.
-    QProcess* Start(const std::filesystem::path& programFolder, const QStringList& args);
+    // Starts `programFolder`/quorvel with `args`, headless, in the private world. `extra`
+    // adds or replaces variables (a test with a display sets DISPLAY and QT_QPA_PLATFORM).
+    QProcess* Start(const std::filesystem::path& programFolder, const QStringList& args,
+                    const QProcessEnvironment& extra = QProcessEnvironment());
     // Exit code of a process that ended by itself; -1 when it crashed or did not end.
     int Finish(QProcess* process);
     // The socket a running instance listens on.

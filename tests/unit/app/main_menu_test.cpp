@@ -5,6 +5,7 @@
 #include <QAction>
 #include <QMenu>
 #include <regex>
+#include <set>
 
 #include "tests/unit/app/main_window_fixture.h"
 
@@ -116,19 +117,21 @@ TEST_F(MainMenuTest, ChosenItemsReachTheirCommandsAndCheckMarksFollowTheRefresh)
     EXPECT_EQ(Int("shuffle"), 1);
 }
 
-TEST_F(MainMenuTest, ItemsWithoutAnOperationAreGreyedAndStayGreyed) {
+TEST_F(MainMenuTest, OnlyItemsWhoseWindowOrFileTaskIsMissingAreGreyed) {
     MainDialog* window = Open();
-    for (int id :
-         {res::kCmdPlayFolder, res::kCmdSavePlaylist, res::kCmdFind, res::kCmdCut, res::kCmdPaste,
-          res::kCmdSortMenu, res::kCmdQueueSelected, res::kCmdMoveSelectedUp, res::kCmdExactVolume,
-          res::kCmdViewArtwork, res::kCmdPreferences, res::kCmdAbout, res::kCmdWebsite,
-          res::kCmdLicense, res::kHeaderTextFile, res::kHeaderOnline}) {
-        EXPECT_FALSE(Menu().IsEnabled(id)) << id;
-        EXPECT_FALSE(window->HandlesCommand(id)) << id;
+    const std::set<int> greyed{res::kCmdPlayFolder,  res::kCmdPlayFiles,    res::kCmdAddFolder,
+                               res::kCmdAddFiles,    res::kCmdLoadPlaylist, res::kCmdFind,
+                               res::kCmdCut,         res::kCmdCopy,         res::kCmdPaste,
+                               res::kCmdExactVolume, res::kCmdViewArtwork,  res::kCmdPreferences,
+                               res::kCmdAbout,       res::kCmdChangelog,    res::kCmdLicense,
+                               res::kHeaderTextFile, res::kHeaderOnline};
+    for (int id : Menu().CommandIds()) {
+        const bool expectGreyed = greyed.count(id) != 0;
+        EXPECT_EQ(Menu().IsEnabled(id), !expectGreyed) << id;
+        EXPECT_EQ(window->HandlesCommand(id), !expectGreyed) << id;
     }
-    for (int id : {res::kCmdExit, res::kCmdPlay, res::kCmdRepeat, res::kCmdSelectAll,
-                   res::kCmdDocumentation, res::kCmdVersion})
-        EXPECT_TRUE(Menu().IsEnabled(id)) << id;
+    for (int header : {res::kHeaderTextFile, res::kHeaderOnline})
+        EXPECT_FALSE(Menu().IsEnabled(header)) << header;
 
     // Copied tracks would enable Paste, but there is no paste to reach yet.
     {

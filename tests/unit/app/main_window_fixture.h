@@ -60,9 +60,10 @@ class SilentOutput : public quorvel::AudioOutput {
     bool running_ = false;
 };
 
-// Reads every ".flac" path as a track with empty tags, and nothing else.
+// Reads every ".flac" path as a track with empty tags but its own path, and nothing else.
 class BlankTags : public quorvel::TagReader {
   public:
+    explicit BlankTags(std::string path) : path_(std::move(path)) {}
     const char* type() override { return "FLAC"; }
     const char* title() override { return ""; }
     const char* artist() override { return ""; }
@@ -77,14 +78,17 @@ class BlankTags : public quorvel::TagReader {
     double length() override { return 1; }
     int64_t fileSize() override { return 0; }
     const char* fileName() override { return ""; }
-    const char* filePath() override { return ""; }
+    const char* filePath() override { return path_.c_str(); }
     const char* fileExtension() override { return "flac"; }
     const char* sha1() override { return ""; }
+
+  private:
+    std::string path_;
 };
 
 inline quorvel::TagReader* BlankTagsForFlac(const char* path) {
     std::string p = path;
-    return p.size() > 5 && p.compare(p.size() - 5, 5, ".flac") == 0 ? new BlankTags : nullptr;
+    return p.size() > 5 && p.compare(p.size() - 5, 5, ".flac") == 0 ? new BlankTags(p) : nullptr;
 }
 
 class MainWindowTest : public ::testing::Test {

@@ -1,0 +1,174 @@
+// The real program on a real (virtual) X display, driven with the keyboard as a user drives
+// it: the EDIT menu sorts the playlist by title and reverses it, the FILE menu saves it
+// through the save dialog, and the saved file is read back. Needs Xvfb and xdotool; the
+// test is skipped without them.
+#include <gtest/gtest.h>
+
+#include <QProcess>
+#include <QStandardPaths>
+#include <QThread>
+#include <filesystem>
+#include <functional>
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "end_to_end_test.h"
+#include "text_files.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+using quorvel::test_support::ReadText;
+using quorvel::test_support::WriteText;
+
+class PlaylistEditEndToEnd : public quorvel::test_support::EndToEndTest {
+  protected:
+    void SetUp() override {
+        EndToEndTest::SetUp();
+        if (HasFatalFailure()) return;
+        xvfb_ = QStandardPaths::findExecutable("Xvfb");
+        xdotool_ = QStandardPaths::findExecutable("xdotool");
+        if (xvfb_.isEmpty() || xdotool_.isEmpty()) GTEST_SKIP() << "needs Xvfb and xdotool";
+        program_ = root_ / "prog";
+        fs::copy(QUORVEL_BIN_DIR, program_, fs::copy_options::recursive);
+        portable_ = program_ / "portable";
+        fs::create_directories(portable_);
+        WriteText((portable_ / "quorvel.ini").string(), "[preferences]\naudio_system_name=Null\n");
+
+        // -displayfd picks a free display and prints its number once the server is ready.
+        display_.start(xvfb_,
+                       {"-displayfd", "1", "-screen", "0", "1280x900x24", "-nolisten", "tcp"});
+        ASSERT_TRUE(display_.waitForStarted(kGuardMs));
+        QString number;
+        for (int waited = 0; waited < kGuardMs && !number.contains('\n'); waited += 20) {
+            display_.waitForReadyRead(20);
+            number += QString::fromUtf8(display_.readAllStandardOutput());
+        }
+        ASSERT_TRUE(number.contains('\n')) << "Xvfb did not start";
+        displayName_ = ":" + number.trimmed();
+    }
+
+    void TearDown() override {
+        EndToEndTest::TearDown();
+        if (display_.state() != QProcess::NotRunning) {
+            display_.terminate();
+            if (!display_.waitForFinished(kGuardMs)) display_.kill();
+        }
+    }
+
+    QProcessEnvironment DisplayEnvironment() const {
+        QProcessEnvironment env;
+        env.insert("DISPLAY", displayName_);
+        env.insert("QT_QPA_PLATFORM", "xcb");
+        return env;
+    }
+
+    // Runs xdotool with `args`; its standard output.
+    QString Xdotool(const QStringList& args) {
+        QProcess tool;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("DISPLAY", displayName_);
+        tool.setProcessEnvironment(env);
+        tool.start(xdotool_, args);
+        tool.waitForFinished(kGuardMs);
+        return QString::fromUtf8(tool.readAllStandardOutput());
+    }
+
+    // The windows of `process` that are shown: the main window, and any open menu or dialog.
+    QStringList VisibleWindows(QProcess* process) {
+        return Xdotool({"search", "--onlyvisible", "--pid", QString::number(process->processId())})
+            .split('\n', Qt::SkipEmptyParts);
+    }
+
+    bool WaitFor(const std::function<bool()>& done) {
+        for (int waited = 0; waited < kGuardMs; waited += 50) {
+            if (done()) return true;
+            QThread::msleep(50);
+        }
+        return false;
+    }
+
+    // Presses `keys` and waits until the shown windows of `process` have changed and number
+    // `windows` (a menu opened or closed, or one replaced by another).
+    bool Press(QProcess* process, const QString& keys, int windows) {
+        const QStringList before = VisibleWindows(process);
+        Xdotool({"key", keys});
+        return WaitFor([&] {
+            const QStringList now = VisibleWindows(process);
+            return now != before && now.size() == windows;
+        });
+    }
+
+    QString xvfb_, xdotool_, displayName_;
+    QProcess display_;
+    fs::path program_, portable_;
+};
+
+std::string Row(int index, const std::string& title, const std::string& path) {
+    return "  <PLAYLIST_ITEM " + std::to_string(index) + "\r\n    TYPE FLAC\r\n    INDEX " +
+           std::to_string(index + 1) + "\r\n    TITLE \"" + title + "\"\r\n    FILEPATH \"" + path +
+           "\"\r\n  >\r\n";
+}
+
+// The "FILEPATH" values of a playlist file, in order.
+std::vector<std::string> SavedPaths(const std::string& text) {
+    std::vector<std::string> paths;
+    static const std::regex line("    FILEPATH \"?([^\"\r]*)\"?\r\n");
+    for (auto it = std::sregex_iterator(text.begin(), text.end(), line);
+         it != std::sregex_iterator(); ++it)
+        paths.push_back((*it)[1]);
+    return paths;
+}
+
+TEST_F(PlaylistEditEndToEnd, MenusSortReverseAndSaveThePlaylist) {
+    WriteText((portable_ / "quorvel.qpl").string(),
+              "<QUORVEL_PLAYLIST 0.3\r\n" + Row(0, "Charlie", "/music/c.flac") +
+                  Row(1, "alpha", "/music/a.flac") + Row(2, "Delta", "/music/d.flac") +
+                  Row(3, "bravo", "/music/b.flac") + ">\r\n");
+    QProcess* player = Start(program_, {}, DisplayEnvironment());
+    ASSERT_TRUE(WaitUntilListening(player));
+    ASSERT_TRUE(WaitFor([&] { return VisibleWindows(player).size() == 1; })) << "no window";
+
+    // EDIT, "&Sort...", then "Title": the fourth item of the sort menu after its caption.
+    ASSERT_TRUE(Press(player, "alt+e", 2));
+    ASSERT_TRUE(Press(player, "s", 2));  // the sort menu replaces the EDIT menu
+    for (int i = 0; i < 3; ++i) Xdotool({"key", "Down"});
+    ASSERT_TRUE(Press(player, "Return", 1));
+    // EDIT, "Re&verse playlist".
+    ASSERT_TRUE(Press(player, "alt+e", 2));
+    ASSERT_TRUE(Press(player, "v", 1));
+    // FILE, "&Save playlist...": the save dialog; a name without an extension gets ".qpl".
+    ASSERT_TRUE(Press(player, "alt+f", 2));
+    ASSERT_TRUE(Press(player, "s", 2));
+    // The dialog opens in the program's current folder, the test's own: a bare name keeps
+    // the file name completion from listing the whole of /tmp.
+    Xdotool({"type", "--delay", "10", "saved"});
+    // The file name's completion popup, shown late on a busy machine, may take a Return of
+    // its own before the dialog takes the next.
+    bool closed = false;
+    for (int attempt = 0; attempt < 4 && !closed; ++attempt) {
+        Xdotool({"key", "Return"});
+        for (int waited = 0; waited < 5000 && !closed; waited += 50) {
+            closed = VisibleWindows(player).size() == 1;
+            if (!closed) QThread::msleep(50);
+        }
+    }
+    ASSERT_TRUE(closed) << "the save dialog stayed open";
+    ASSERT_TRUE(WaitFor([&] { return fs::exists(root_ / "saved.qpl"); }));
+
+    EXPECT_EQ(Finish(Start(program_, {"--exit"})), 0);
+    EXPECT_EQ(Finish(player), 0);
+    const std::string text = ReadText((root_ / "saved.qpl").string());
+    EXPECT_EQ(text.rfind("<QUORVEL_PLAYLIST 0.3\r\n", 0), 0u) << text;
+    // Titles ascending ignoring case, then reversed.
+    const std::vector<std::string> order{"/music/d.flac", "/music/c.flac", "/music/b.flac",
+                                         "/music/a.flac"};
+    EXPECT_EQ(SavedPaths(text), order) << text;
+    EXPECT_NE(text.find("    INDEX 1\r\n    TITLE Delta\r\n"), std::string::npos) << text;
+    // The autosave at exit holds the same order.
+    EXPECT_EQ(SavedPaths(ReadText((portable_ / "quorvel.qpl").string())), order);
+}
+
+}  // namespace
