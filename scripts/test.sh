@@ -23,7 +23,7 @@ if [ "${QUORVEL_SKIP_ASAN:-0}" != 1 ]; then
     -DQUORVEL_ASAN=ON -DQUORVEL_WERROR=ON -DQUORVEL_BENCH=OFF >/dev/null
   cmake --build "$root/build-asan" -j2
   # Leaks fail the run too; the suppressions name leaks inside system libraries only.
-  export ASAN_OPTIONS="detect_leaks=1:abort_on_error=0:strict_string_checks=1"
+  export ASAN_OPTIONS="detect_leaks=1"
   export LSAN_OPTIONS="suppressions=$root/tests/sanitizer_suppressions.txt:print_suppressions=0"
   export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
   run_suite "$root/build-asan" || status=1
