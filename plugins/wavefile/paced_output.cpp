@@ -13,10 +13,10 @@ using Clock = std::chrono::steady_clock;
 
 // When the thread was held up this long (a stalled disk, a suspended process) it resumes
 // from now instead of rendering the missed blocks in a burst.
-constexpr auto kMaxLag = std::chrono::milliseconds(200);
-// Blocks per second of audio. Each block costs the process a wake-up; 10 a second keep the
+constexpr auto kMaxLag = std::chrono::milliseconds(500);
+// Blocks per second of audio. Each block costs the process a wake-up; 5 a second keep the
 // output's share of the CPU small while the play position still moves smoothly.
-constexpr double kBlocksPerSecond = 10.0;
+constexpr double kBlocksPerSecond = 5.0;
 
 }  // namespace
 

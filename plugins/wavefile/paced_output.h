@@ -1,5 +1,5 @@
 // An audio output without a device: its own thread asks the render callback for blocks of
-// 100 ms of stereo audio, paced by the real clock (sped up by the section's "speed"), and
+// 200 ms of stereo audio, paced by the real clock (sped up by the section's "speed"), and
 // hands each block to consume(). Between blocks the thread sleeps until the next one is
 // due, or until stop() wakes it. The "WaveFile" and "Null" outputs build on it.
 #pragma once

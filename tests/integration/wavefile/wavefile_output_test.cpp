@@ -107,9 +107,9 @@ TEST_F(OutputTest, WaveFileWritesRenderedToneAsFloatWavWithRateChannelsAndExactS
     Play(*out, tone, 24000);
     out->close();
 
-    // Blocks of 100 ms of stereo.
+    // Blocks of 200 ms of stereo.
     EXPECT_EQ(tone.lastChannels, 2);
-    EXPECT_EQ(tone.lastCount, 4800 * 2);
+    EXPECT_EQ(tone.lastCount, 9600 * 2);
 
     const WavContent c = ReadWav(wav);
     ASSERT_TRUE(c.valid) << c.error;
@@ -253,7 +253,7 @@ TEST_F(OutputTest, PausedOutputRendersNothingUntilResumedAndStopsWhilePaused) {
     ASSERT_TRUE(WaitFor([&] { return tone.calls > 0; }));
     out->setPaused(true);
     const long calls = tone.calls;
-    std::this_thread::sleep_for(200ms);  // 40 blocks' worth at this speed
+    std::this_thread::sleep_for(200ms);  // 20 blocks' worth at this speed
     EXPECT_LE(tone.calls, calls + 1);    // one block may have been under way
     out->setPaused(false);
     EXPECT_TRUE(WaitFor([&] { return tone.calls > calls + 3; }));
@@ -272,7 +272,7 @@ TEST_F(OutputTest, NullOutputRendersAtItsConfiguredRateAndWritesNothing) {
     tone.rate = 22050;
     Play(*out, tone, 2205);
     out->close();
-    EXPECT_EQ(tone.lastCount, 2 * 2205);  // blocks of 100 ms
+    EXPECT_EQ(tone.lastCount, 2 * 4410);  // blocks of 200 ms
     EXPECT_FALSE(std::filesystem::exists(dir_.file("quorvel-output.wav")));
 }
 
