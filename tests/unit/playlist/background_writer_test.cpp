@@ -48,7 +48,8 @@ TEST(BackgroundPlaylistWriter, CopiesAreWrittenInOrderAndTheNewestWaitingOneWins
         live = Rows(2, "/music/third/");
         writer.Write(path, live.Copy());
         writer.Wait();
-        EXPECT_GE(writer.written(), 2);  // the middle one may have been replaced
+        // Those still waiting when a newer one came were replaced by it.
+        EXPECT_GE(writer.written(), 1);
         EXPECT_EQ(writer.failed(), 0);
         ASSERT_TRUE(WritePlaylistFile(dir.file("expected.qpl"), live));
         EXPECT_EQ(Slurp(path), Slurp(dir.file("expected.qpl")));
