@@ -5,6 +5,12 @@ function(quorvel_warnings target)
   if(QUORVEL_WERROR)
     target_compile_options(${target} PRIVATE -Werror)
   endif()
+  # GCC 12 at -O3 reports -Wrestrict inside std::string's own copying (a known false
+  # positive of that release, GCC bug 105651) wherever strings are concatenated; it is
+  # switched off there so that a Release build is not refused for the library's own code.
+  if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)
+    target_compile_options(${target} PRIVATE -Wno-restrict)
+  endif()
 endfunction()
 
 # A plugin: a shared library placed in bin/plugins/ with no "lib" prefix.
