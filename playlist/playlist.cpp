@@ -8,6 +8,7 @@
 #include "playlist/cell_text.h"
 #include "playlist/playlist_reader.h"
 #include "playlist/playlist_writer.h"
+#include "playlist/row_reader.h"
 #include "plugin_host/plugin_host.h"
 
 namespace playlist {
@@ -65,6 +66,21 @@ void Playlist::AddFile(const std::string& path) {
     // The PathList holds the path as given until the next SyncPaths.
     const std::vector<std::string> paths{path};
     ui_.Run([&] { AppendRows(rows, &paths); });
+}
+
+bool Playlist::AddRows(std::vector<ReadRow>& read) {
+    std::vector<CellTexts> rows;
+    std::vector<std::string> paths;
+    rows.reserve(read.size());
+    paths.reserve(read.size());
+    for (ReadRow& row : read) {
+        if (!row.cells) continue;
+        rows.push_back(std::move(*row.cells));
+        paths.push_back(std::move(row.path));
+    }
+    read.clear();
+    if (rows.empty()) return true;
+    return ui_.Run([&] { AppendRows(rows, &paths); });
 }
 
 void Playlist::Clear() {

@@ -1,0 +1,226 @@
+// The file tasks through the real program on a real (virtual) X display, driven by keys as
+// a user drives it: the key action opens the desktop's folder or file dialog, a name is
+// typed into it, and the worker adds the files in the background. What the list holds is
+// read back from the autosaved playlist. Needs Xvfb and xdotool; skipped without them.
+#include <gtest/gtest.h>
+
+#include <QProcess>
+#include <QStandardPaths>
+#include <QThread>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "audio_fixtures.h"
+#include "end_to_end_test.h"
+#include "tagged_tracks.h"
+#include "text_files.h"
+#include "wav_reader.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+using quorvel::test_support::ReadText;
+using quorvel::test_support::TrackTags;
+using quorvel::test_support::WriteTaggedTrack;
+using quorvel::test_support::WriteText;
+
+class FileTasksEndToEnd : public quorvel::test_support::EndToEndTest {
+  protected:
+    void SetUp() override {
+        EndToEndTest::SetUp();
+        if (HasFatalFailure()) return;
+        xvfb_ = QStandardPaths::findExecutable("Xvfb");
+        xdotool_ = QStandardPaths::findExecutable("xdotool");
+        if (xvfb_.isEmpty() || xdotool_.isEmpty()) GTEST_SKIP() << "needs Xvfb and xdotool";
+        program_ = root_ / "prog";
+        fs::copy(QUORVEL_BIN_DIR, program_, fs::copy_options::recursive);
+        portable_ = program_ / "portable";
+        fs::create_directories(portable_);
+        wav_ = root_ / "heard.wav";
+        WriteText((portable_ / "quorvel.ini").string(),
+                  "[preferences]\naudio_system_name=WaveFile\n[wavefile]\npath=" + wav_.string() +
+                      "\nsample_rate=44100\nspeed=20\n");
+        music_ = root_ / "music";
+
+        display_.start(xvfb_,
+                       {"-displayfd", "1", "-screen", "0", "1280x900x24", "-nolisten", "tcp"});
+        ASSERT_TRUE(display_.waitForStarted(kGuardMs));
+        QString number;
+        for (int waited = 0; waited < kGuardMs && !number.contains('\n'); waited += 20) {
+            display_.waitForReadyRead(20);
+            number += QString::fromUtf8(display_.readAllStandardOutput());
+        }
+        ASSERT_TRUE(number.contains('\n')) << "Xvfb did not start";
+        displayName_ = ":" + number.trimmed();
+    }
+
+    void TearDown() override {
+        EndToEndTest::TearDown();
+        if (display_.state() != QProcess::NotRunning) {
+            display_.terminate();
+            if (!display_.waitForFinished(kGuardMs)) display_.kill();
+        }
+    }
+
+    std::string Track(const std::string& relative) {
+        const fs::path path = music_ / relative;
+        fs::create_directories(path.parent_path());
+        EXPECT_TRUE(
+            WriteTaggedTrack(path.string(), TrackTags{relative, "Artist", "Album", 1, 2000}));
+        return path.string();
+    }
+
+    QProcess* StartPlayer() {
+        QProcessEnvironment env;
+        env.insert("DISPLAY", displayName_);
+        env.insert("QT_QPA_PLATFORM", "xcb");
+        QProcess* player = Start(program_, {}, env);
+        EXPECT_TRUE(WaitUntilListening(player));
+        EXPECT_TRUE(WaitFor([&] { return VisibleWindows(player).size() == 1; })) << "no window";
+        return player;
+    }
+
+    QString Xdotool(const QStringList& args) {
+        QProcess tool;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("DISPLAY", displayName_);
+        tool.setProcessEnvironment(env);
+        tool.start(xdotool_, args);
+        tool.waitForFinished(kGuardMs);
+        return QString::fromUtf8(tool.readAllStandardOutput());
+    }
+
+    QStringList VisibleWindows(QProcess* process) {
+        return Xdotool({"search", "--onlyvisible", "--pid", QString::number(process->processId())})
+            .split('\n', Qt::SkipEmptyParts);
+    }
+
+    bool WaitFor(const std::function<bool()>& done) {
+        for (int waited = 0; waited < kGuardMs; waited += 50) {
+            if (done()) return true;
+            QThread::msleep(50);
+        }
+        return false;
+    }
+
+    // Presses `keys` (a key action) and types `answer` into the dialog that opens, then
+    // confirms it. The dialog opens in the program's current folder, the test's own.
+    void AnswerDialog(QProcess* player, const QString& keys, const QString& answer) {
+        const int before = static_cast<int>(VisibleWindows(player).size());
+        Xdotool({"key", keys});
+        ASSERT_TRUE(WaitFor([&] { return VisibleWindows(player).size() == size_t(before) + 1; }))
+            << "no dialog for " << keys.toStdString();
+        Xdotool({"type", "--delay", "10", answer});
+        // The name's completion popup, shown late on a busy machine, may take a Return of
+        // its own before the dialog takes the next.
+        bool closed = false;
+        for (int attempt = 0; attempt < 4 && !closed; ++attempt) {
+            Xdotool({"key", "Return"});
+            for (int waited = 0; waited < 5000 && !closed; waited += 50) {
+                closed = static_cast<int>(VisibleWindows(player).size()) <= before;
+                if (!closed) QThread::msleep(50);
+            }
+        }
+        ASSERT_TRUE(closed) << "the dialog stayed open";
+    }
+
+    // The "FILEPATH" values of the autosaved playlist, in order.
+    std::vector<std::string> SavedPaths() {
+        const std::string text = ReadText((portable_ / "quorvel.qpl").string());
+        std::vector<std::string> paths;
+        static const std::regex line("    FILEPATH \"?([^\"\r]*)\"?\r\n");
+        for (auto it = std::sregex_iterator(text.begin(), text.end(), line);
+             it != std::sregex_iterator(); ++it)
+            paths.push_back((*it)[1]);
+        return paths;
+    }
+
+    // Waits until the autosave holds `count` rows (it follows the list within seconds).
+    std::vector<std::string> WaitForSavedRows(size_t count) {
+        std::vector<std::string> paths;
+        WaitFor([&] { return (paths = SavedPaths()).size() == count; });
+        return paths;
+    }
+
+    void Exit(QProcess* player) {
+        EXPECT_EQ(Finish(Start(program_, {"--exit"})), 0);
+        EXPECT_EQ(Finish(player), 0);
+    }
+
+    QString xvfb_, xdotool_, displayName_;
+    QProcess display_;
+    fs::path program_, portable_, wav_, music_;
+};
+
+TEST_F(FileTasksEndToEnd, AddFolderAddsTheReadableFilesInPathOrderAndSkipsTheRest) {
+    const std::vector<std::string> expected = {
+        Track(".hidden/h.mp3"), Track("Artist/01 b.flac"), Track("Artist/02 a.mp3"),
+        // A name that is not valid UTF-8 is still a file that plays.
+        Track("bad/\xff\xfe name.flac"), Track("Other/x.FLAC")};
+    quorvel::fixtures::WriteBytes((music_ / "bad" / "damaged.flac").string(),
+                                  quorvel::fixtures::RandomBytes(5000, 7));
+    quorvel::fixtures::WriteBytes((music_ / "bad" / "empty.mp3").string(), {});
+    WriteText((music_ / "notes.txt").string(), "not audio");
+    fs::create_directory_symlink(music_, music_ / "Other" / "loop");
+    QProcess* player = StartPlayer();
+
+    AnswerDialog(player, "ctrl+shift+f", "music");
+
+    EXPECT_EQ(WaitForSavedRows(expected.size()), expected);
+    Exit(player);
+    EXPECT_EQ(SavedPaths(), expected);
+}
+
+TEST_F(FileTasksEndToEnd, AddFilesKeepsTheChosenOrderAndPlayFolderPlaysTheFirst) {
+    const std::string a = Track("a.flac"), b = Track("b.mp3");
+    const std::string first = Track("album/1.flac"), second = Track("album/2.mp3");
+    QProcess* player = StartPlayer();
+
+    AnswerDialog(player, "ctrl+shift+o", "\"music/b.mp3\" \"music/a.flac\"");
+    EXPECT_EQ(WaitForSavedRows(2), (std::vector<std::string>{b, a}));
+    AnswerDialog(player, "ctrl+f", "music/album");
+    EXPECT_EQ(WaitForSavedRows(2), (std::vector<std::string>{first, second}));
+    // The output hears the first file of the folder.
+    EXPECT_TRUE(WaitFor([&] {
+        return quorvel::test_support::ReadWav(wav_.string(), quorvel::test_support::Trailing::kRead)
+                   .samples.size() > 0;
+    }));
+    Exit(player);
+}
+
+TEST_F(FileTasksEndToEnd, LoadingAFileThatIsNoPlaylistSaysSoAndLeavesAnEmptyList) {
+    Track("a.flac");
+    Track("b.flac");
+    WriteText((root_ / "fake.qpl").string(), "just some text\r\n");
+    QProcess* player = StartPlayer();
+    AnswerDialog(player, "ctrl+shift+o", "\"music/a.flac\" \"music/b.flac\"");
+    ASSERT_EQ(WaitForSavedRows(2).size(), 2u);
+
+    const int before = static_cast<int>(VisibleWindows(player).size());
+    Xdotool({"key", "ctrl+l"});
+    ASSERT_TRUE(WaitFor([&] { return VisibleWindows(player).size() == size_t(before) + 1; }));
+    Xdotool({"type", "--delay", "10", "fake.qpl"});
+    // The error message replaces the dialog (a completion popup may take a Return first).
+    auto errorShown = [&] {
+        return !Xdotool({"search", "--onlyvisible", "--name", "Quorvel error"}).isEmpty();
+    };
+    bool shown = false;
+    for (int attempt = 0; attempt < 4 && !shown; ++attempt) {
+        Xdotool({"key", "Return"});
+        for (int waited = 0; waited < 5000 && !shown; waited += 50) {
+            shown = errorShown();
+            if (!shown) QThread::msleep(50);
+        }
+    }
+    ASSERT_TRUE(shown) << "no error message";
+    Xdotool({"key", "Return"});  // OK
+    EXPECT_TRUE(WaitForSavedRows(0).empty());
+    Exit(player);
+}
+
+}  // namespace
