@@ -5,6 +5,7 @@
 // the figures are those of a warm file cache.
 //
 // Usage: bench_file_tasks_bench [files, default 2000] [program folder, default the build's]
+//                               [add-folder: only "Add folder", e.g. under a profiler]
 //
 // Printed per run: wall seconds from the request to the last row in the list, and the CPU
 // seconds spent meanwhile (all threads; for "--add" the running program's and the
@@ -35,6 +36,7 @@
 #include "audio_fixtures.h"
 #include "kit/ui_services.h"
 #include "playlist/folder_scan.h"
+#include "playlist/row_reader.h"
 #include "plugin_host/plugin_host.h"
 #include "resources/program_resources.h"
 #include "resources/resource_ids.h"
@@ -139,6 +141,7 @@ int CountRows(const fs::path& playlist) {
 void ForwardedAdd(const fs::path& programFolder, const fs::path& world,
                   const std::vector<std::string>& files) {
     const fs::path program = world / "prog";
+    fs::create_directories(world);
     fs::copy(programFolder, program, fs::copy_options::recursive);
     fs::create_directories(program / "portable");
     std::ofstream(program / "portable" / "quorvel.ini")
@@ -238,11 +241,28 @@ void OneByOne(Window& window, const std::string& music, int files) {
            CpuSeconds(RUSAGE_SELF) - cpuBefore, Rows(window));
 }
 
+// Only the reading: every file's tags and SHA-1 through the pool, nothing appended.
+void ReadOnly(const std::vector<std::string>& paths, int threads) {
+    const double cpuBefore = CpuSeconds(RUSAGE_SELF);
+    const Clock::time_point start = Clock::now();
+    playlist::RowReader reader(host::CreateTagger, threads);
+    reader.Push(paths);
+    std::vector<playlist::ReadRow> rows;
+    while (rows.size() < paths.size()) reader.Take(rows, std::chrono::milliseconds(10));
+    int read = 0;
+    for (const playlist::ReadRow& row : rows) read += row.cells.has_value();
+    char what[64];
+    std::snprintf(what, sizeof what, "reading only, %d thread%s", threads, threads > 1 ? "s" : "");
+    Report(what, static_cast<int>(paths.size()), Seconds(start), CpuSeconds(RUSAGE_SELF) - cpuBefore,
+           read);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     const int files = argc > 1 ? std::atoi(argv[1]) : 2000;
     const fs::path programFolder = argc > 2 ? fs::path(argv[2]) : fs::path(QUORVEL_BIN_DIR);
+    const bool onlyAddFolder = argc > 3 && std::string(argv[3]) == "add-folder";
     quorvel::fixtures::TempDir world;
     const std::string music = world.file("music");
     std::printf("making %d tagged files...\n", files);
@@ -251,7 +271,7 @@ int main(int argc, char** argv) {
     WarmCache(paths);
 
     // The real program first, before this process loads anything of its own.
-    ForwardedAdd(programFolder, fs::path(world.file("forward")), paths);
+    if (!onlyAddFolder) ForwardedAdd(programFolder, fs::path(world.file("forward")), paths);
 
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
@@ -266,12 +286,14 @@ int main(int argc, char** argv) {
     env.settingsFolder = folder.string() + "/";
     env.settingsPath = (folder / "quorvel.ini").string();
     if (!host::LoadPlugins(env)) return 1;
+    ReadOnly(paths, 1);
+    ReadOnly(paths, 0);
     {
         Window window;
         OpenWindow(window, folder);
         for (int run = 0; run < 2; ++run) {
             AddFolder(window, ui, music, files);
-            OneByOne(window, music, files);
+            if (!onlyAddFolder && run == 0) OneByOne(window, music, files);
         }
         window.dialog->SendCommand(res::kCmdExit);
         for (int i = 0; i < 50; ++i) Serve();
