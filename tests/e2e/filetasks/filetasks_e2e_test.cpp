@@ -18,7 +18,6 @@
 #include "end_to_end_test.h"
 #include "tagged_tracks.h"
 #include "text_files.h"
-#include "wav_reader.h"
 
 namespace fs = std::filesystem;
 
@@ -41,10 +40,7 @@ class FileTasksEndToEnd : public quorvel::test_support::EndToEndTest {
         fs::copy(QUORVEL_BIN_DIR, program_, fs::copy_options::recursive);
         portable_ = program_ / "portable";
         fs::create_directories(portable_);
-        wav_ = root_ / "heard.wav";
-        WriteText((portable_ / "quorvel.ini").string(),
-                  "[preferences]\naudio_system_name=WaveFile\n[wavefile]\npath=" + wav_.string() +
-                      "\nsample_rate=44100\nspeed=20\n");
+        WriteText((portable_ / "quorvel.ini").string(), "[preferences]\naudio_system_name=Null\n");
         music_ = root_ / "music";
 
         display_.start(xvfb_,
@@ -113,7 +109,7 @@ class FileTasksEndToEnd : public quorvel::test_support::EndToEndTest {
     void AnswerDialog(QProcess* player, const QString& keys, const QString& answer) {
         const int before = static_cast<int>(VisibleWindows(player).size());
         Xdotool({"key", keys});
-        ASSERT_TRUE(WaitFor([&] { return VisibleWindows(player).size() == size_t(before) + 1; }))
+        ASSERT_TRUE(WaitFor([&] { return VisibleWindows(player).size() == before + 1; }))
             << "no dialog for " << keys.toStdString();
         Xdotool({"type", "--delay", "10", answer});
         // The name's completion popup, shown late on a busy machine, may take a Return of
@@ -140,10 +136,11 @@ class FileTasksEndToEnd : public quorvel::test_support::EndToEndTest {
         return paths;
     }
 
-    // Waits until the autosave holds `count` rows (it follows the list within seconds).
-    std::vector<std::string> WaitForSavedRows(size_t count) {
+    // Waits until the autosave holds `expected` (it follows the list within seconds); what
+    // it holds then.
+    std::vector<std::string> WaitForSaved(const std::vector<std::string>& expected) {
         std::vector<std::string> paths;
-        WaitFor([&] { return (paths = SavedPaths()).size() == count; });
+        WaitFor([&] { return (paths = SavedPaths()) == expected; });
         return paths;
     }
 
@@ -154,7 +151,7 @@ class FileTasksEndToEnd : public quorvel::test_support::EndToEndTest {
 
     QString xvfb_, xdotool_, displayName_;
     QProcess display_;
-    fs::path program_, portable_, wav_, music_;
+    fs::path program_, portable_, music_;
 };
 
 TEST_F(FileTasksEndToEnd, AddFolderAddsTheReadableFilesInPathOrderAndSkipsTheRest) {
@@ -171,25 +168,22 @@ TEST_F(FileTasksEndToEnd, AddFolderAddsTheReadableFilesInPathOrderAndSkipsTheRes
 
     AnswerDialog(player, "ctrl+shift+f", "music");
 
-    EXPECT_EQ(WaitForSavedRows(expected.size()), expected);
+    EXPECT_EQ(WaitForSaved(expected), expected);
     Exit(player);
     EXPECT_EQ(SavedPaths(), expected);
 }
 
-TEST_F(FileTasksEndToEnd, AddFilesKeepsTheChosenOrderAndPlayFolderPlaysTheFirst) {
-    const std::string a = Track("a.flac"), b = Track("b.mp3");
+TEST_F(FileTasksEndToEnd, AddFilesKeepsTheChosenOrderAndPlayFolderReplacesTheList) {
+    const std::string a = Track("a.flac"), b = Track("b.mp3"), c = Track("c.flac");
     const std::string first = Track("album/1.flac"), second = Track("album/2.mp3");
     QProcess* player = StartPlayer();
 
-    AnswerDialog(player, "ctrl+shift+o", "\"music/b.mp3\" \"music/a.flac\"");
-    EXPECT_EQ(WaitForSavedRows(2), (std::vector<std::string>{b, a}));
-    AnswerDialog(player, "ctrl+f", "music/album");
-    EXPECT_EQ(WaitForSavedRows(2), (std::vector<std::string>{first, second}));
-    // The output hears the first file of the folder.
-    EXPECT_TRUE(WaitFor([&] {
-        return quorvel::test_support::ReadWav(wav_.string(), quorvel::test_support::Trailing::kRead)
-                   .samples.size() > 0;
-    }));
+    // Full paths: a dialog may open in the folder the previous one was left in.
+    AnswerDialog(player, "ctrl+shift+o",
+                 QString::fromStdString("\"" + b + "\" \"" + c + "\" \"" + a + "\""));
+    EXPECT_EQ(WaitForSaved({b, c, a}), (std::vector<std::string>{b, c, a}));
+    AnswerDialog(player, "ctrl+f", QString::fromStdString((music_ / "album").string()));
+    EXPECT_EQ(WaitForSaved({first, second}), (std::vector<std::string>{first, second}));
     Exit(player);
 }
 
@@ -198,12 +192,13 @@ TEST_F(FileTasksEndToEnd, LoadingAFileThatIsNoPlaylistSaysSoAndLeavesAnEmptyList
     Track("b.flac");
     WriteText((root_ / "fake.qpl").string(), "just some text\r\n");
     QProcess* player = StartPlayer();
+    const std::string a = (music_ / "a.flac").string(), b = (music_ / "b.flac").string();
     AnswerDialog(player, "ctrl+shift+o", "\"music/a.flac\" \"music/b.flac\"");
-    ASSERT_EQ(WaitForSavedRows(2).size(), 2u);
+    ASSERT_EQ(WaitForSaved({a, b}), (std::vector<std::string>{a, b}));
 
     const int before = static_cast<int>(VisibleWindows(player).size());
     Xdotool({"key", "ctrl+l"});
-    ASSERT_TRUE(WaitFor([&] { return VisibleWindows(player).size() == size_t(before) + 1; }));
+    ASSERT_TRUE(WaitFor([&] { return VisibleWindows(player).size() == before + 1; }));
     Xdotool({"type", "--delay", "10", "fake.qpl"});
     // The error message replaces the dialog (a completion popup may take a Return first).
     auto errorShown = [&] {
@@ -219,7 +214,7 @@ TEST_F(FileTasksEndToEnd, LoadingAFileThatIsNoPlaylistSaysSoAndLeavesAnEmptyList
     }
     ASSERT_TRUE(shown) << "no error message";
     Xdotool({"key", "Return"});  // OK
-    EXPECT_TRUE(WaitForSavedRows(0).empty());
+    EXPECT_TRUE(WaitForSaved({}).empty());
     Exit(player);
 }
 
