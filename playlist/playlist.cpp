@@ -1,6 +1,7 @@
 #include "playlist/playlist.h"
 
 #include <algorithm>
+#include <chrono>
 #include <memory>
 
 #include "playback/player.h"
@@ -19,6 +20,9 @@ using playback::PlayerLockGuard;
 
 const int kPathColumn = ColumnByCommand(kFilePathColumnId);
 const int kNumberColumn = ColumnByCommand(kNumberColumnId);
+
+using Clock = std::chrono::steady_clock;
+constexpr auto kAppendPeriod = std::chrono::milliseconds(16);
 }  // namespace
 
 Playlist::Playlist(playback::Player& player, PlaylistOptions options, QObject* parent)
@@ -96,9 +100,24 @@ void Playlist::Clear() {
 }
 
 bool Playlist::ReadLines(LineSource& lines) {
-    return ReadPlaylistLines(lines, [this](std::vector<CellTexts>& rows) {
-        return ui_.Run([&] { AppendRows(rows, nullptr); });
+    // Rows read meanwhile reach the list together about once per frame, so that a long
+    // playlist is laid out and painted a few times while it loads, not after every batch.
+    std::vector<CellTexts> pending;
+    Clock::time_point lastAppend = Clock::now();
+    bool open = true;
+    auto append = [&] {
+        if (open && !pending.empty()) open = ui_.Run([&] { AppendRows(pending, nullptr); });
+        pending.clear();
+        lastAppend = Clock::now();
+        return open;
+    };
+    const bool read = ReadPlaylistLines(lines, [&](std::vector<CellTexts>& rows) {
+        pending.insert(pending.end(), std::make_move_iterator(rows.begin()),
+                       std::make_move_iterator(rows.end()));
+        return Clock::now() - lastAppend < kAppendPeriod || append();
     });
+    append();
+    return read;
 }
 
 bool Playlist::ReadFile(const std::string& path) {
