@@ -253,8 +253,8 @@ void ReadOnly(const std::vector<std::string>& paths, int threads) {
     for (const playlist::ReadRow& row : rows) read += row.cells.has_value();
     char what[64];
     std::snprintf(what, sizeof what, "reading only, %d thread%s", threads, threads > 1 ? "s" : "");
-    Report(what, static_cast<int>(paths.size()), Seconds(start), CpuSeconds(RUSAGE_SELF) - cpuBefore,
-           read);
+    Report(what, static_cast<int>(paths.size()), Seconds(start),
+           CpuSeconds(RUSAGE_SELF) - cpuBefore, read);
 }
 
 }  // namespace

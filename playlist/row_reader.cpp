@@ -31,11 +31,16 @@ RowReader::~RowReader() {
 
 void RowReader::Push(std::vector<std::string> paths) {
     if (paths.empty()) return;
+    const bool one = paths.size() == 1;
     {
         std::lock_guard lock(mutex_);
         for (std::string& path : paths) slots_.push_back({std::move(path), {}, {}});
     }
-    work_.notify_all();
+    // Files forwarded one at a time wake one reader each, not the whole pool.
+    if (one)
+        work_.notify_one();
+    else
+        work_.notify_all();
 }
 
 size_t RowReader::Take(std::vector<ReadRow>& out, std::chrono::milliseconds wait) {
@@ -51,7 +56,9 @@ size_t RowReader::Take(std::vector<ReadRow>& out, std::chrono::milliseconds wait
         --nextToRead_;
         ++taken;
     }
-    if (taken) work_.notify_all();  // the read-ahead window moved on
+    // The read-ahead window moved on: readers waiting at its end may go on.
+    if (taken && slots_.size() > nextToRead_ && nextToRead_ + taken >= kReadAhead)
+        work_.notify_all();
     return taken;
 }
 
