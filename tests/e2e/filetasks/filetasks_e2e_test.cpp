@@ -16,6 +16,7 @@
 
 #include "audio_fixtures.h"
 #include "end_to_end_test.h"
+#include "private_display.h"
 #include "tagged_tracks.h"
 #include "text_files.h"
 
@@ -33,34 +34,12 @@ class FileTasksEndToEnd : public quorvel::test_support::EndToEndTest {
     void SetUp() override {
         EndToEndTest::SetUp();
         if (HasFatalFailure()) return;
-        xvfb_ = QStandardPaths::findExecutable("Xvfb");
         xdotool_ = QStandardPaths::findExecutable("xdotool");
-        if (xvfb_.isEmpty() || xdotool_.isEmpty()) GTEST_SKIP() << "needs Xvfb and xdotool";
-        program_ = root_ / "prog";
-        fs::copy(QUORVEL_BIN_DIR, program_, fs::copy_options::recursive);
-        portable_ = program_ / "portable";
-        fs::create_directories(portable_);
-        WriteText((portable_ / "quorvel.ini").string(), "[preferences]\naudio_system_name=Null\n");
+        if (xdotool_.isEmpty() || QStandardPaths::findExecutable("Xvfb").isEmpty())
+            GTEST_SKIP() << "needs Xvfb and xdotool";
+        ASSERT_TRUE(display_.Start(kGuardMs)) << "Xvfb did not start";
+        InstallPortableProgram("[preferences]\naudio_system_name=Null\n");
         music_ = root_ / "music";
-
-        display_.start(xvfb_,
-                       {"-displayfd", "1", "-screen", "0", "1280x900x24", "-nolisten", "tcp"});
-        ASSERT_TRUE(display_.waitForStarted(kGuardMs));
-        QString number;
-        for (int waited = 0; waited < kGuardMs && !number.contains('\n'); waited += 20) {
-            display_.waitForReadyRead(20);
-            number += QString::fromUtf8(display_.readAllStandardOutput());
-        }
-        ASSERT_TRUE(number.contains('\n')) << "Xvfb did not start";
-        displayName_ = ":" + number.trimmed();
-    }
-
-    void TearDown() override {
-        EndToEndTest::TearDown();
-        if (display_.state() != QProcess::NotRunning) {
-            display_.terminate();
-            if (!display_.waitForFinished(kGuardMs)) display_.kill();
-        }
     }
 
     std::string Track(const std::string& relative) {
@@ -72,10 +51,7 @@ class FileTasksEndToEnd : public quorvel::test_support::EndToEndTest {
     }
 
     QProcess* StartPlayer() {
-        QProcessEnvironment env;
-        env.insert("DISPLAY", displayName_);
-        env.insert("QT_QPA_PLATFORM", "xcb");
-        QProcess* player = Start(program_, {}, env);
+        QProcess* player = Start(program_, {}, display_.Environment());
         EXPECT_TRUE(WaitUntilListening(player));
         EXPECT_TRUE(WaitFor([&] { return VisibleWindows(player).size() == 1; })) << "no window";
         return player;
@@ -84,7 +60,7 @@ class FileTasksEndToEnd : public quorvel::test_support::EndToEndTest {
     QString Xdotool(const QStringList& args) {
         QProcess tool;
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert("DISPLAY", displayName_);
+        env.insert("DISPLAY", display_.name());
         tool.setProcessEnvironment(env);
         tool.start(xdotool_, args);
         tool.waitForFinished(kGuardMs);
@@ -149,9 +125,9 @@ class FileTasksEndToEnd : public quorvel::test_support::EndToEndTest {
         EXPECT_EQ(Finish(player), 0);
     }
 
-    QString xvfb_, xdotool_, displayName_;
-    QProcess display_;
-    fs::path program_, portable_, music_;
+    QString xdotool_;
+    quorvel::test_support::PrivateDisplay display_;
+    fs::path music_;
 };
 
 TEST_F(FileTasksEndToEnd, AddFolderAddsTheReadableFilesInPathOrderAndSkipsTheRest) {
