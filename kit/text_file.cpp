@@ -13,6 +13,12 @@ bool ReadTextFile(const std::string& path, std::string& text) {
     FILE* file = std::fopen(path.c_str(), "rb");
     if (!file) return false;
     constexpr size_t kChunk = 1u << 16;
+    // The size is a hint only: the file may change while it is read.
+    if (std::fseek(file, 0, SEEK_END) == 0) {
+        const long size = std::ftell(file);
+        if (size > 0) text.reserve(std::min(static_cast<size_t>(size), kTextFileLimit));
+        std::rewind(file);
+    }
     bool ok = true;
     while (text.size() < kTextFileLimit) {
         size_t old = text.size();

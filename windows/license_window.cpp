@@ -1,7 +1,10 @@
 #include "windows/license_window.h"
 
 #include <QPlainTextEdit>
+#include <QTextCursor>
+#include <QTextDocument>
 #include <QVBoxLayout>
+#include <algorithm>
 
 #include "kit/text_file.h"
 #include "resources/resource_ids.h"
@@ -12,6 +15,9 @@ namespace {
 
 constexpr int kWidth = 400;
 constexpr int kHeight = 400;
+// Characters added to the box at a time: a license fits in one part, and a part takes the
+// box a few milliseconds to lay out.
+constexpr qsizetype kPartSize = 64 * 1024;
 
 }  // namespace
 
@@ -54,16 +60,52 @@ bool LicenseWindow::OnInit() {
     PlaceAtSavedPosition(QSize(kWidth, kHeight));
     sizer_.Layout();
 
-    // A file that cannot be read shows an empty window.
-    std::string bytes;
-    kit::ReadTextFile(programFolder_ + "license.txt", bytes);
     text_->setFocus();
-    text_->setPlainText(LicenseTextOf(bytes));
-    text_->moveCursor(QTextCursor::Start);
+    // A file that cannot be read shows an empty window.
+    read_ = std::make_unique<kit::BackgroundWork<QString>>([path = programFolder_ + "license.txt"] {
+        std::string bytes;
+        kit::ReadTextFile(path, bytes);
+        return LicenseTextOf(bytes);
+    });
+    SetTimer(kLicenseFillTimer, kLicenseFillMs);
     return true;
 }
 
+void LicenseWindow::FillPart() {
+    if (read_) {
+        if (!read_->Take(pending_)) return;
+        read_.reset();
+        filled_ = 0;
+    }
+    const bool first = filled_ == 0;
+    qsizetype end = std::min(pending_.size(), filled_ + kPartSize);
+    // A part ends after a line break where there is one, so no line is laid out twice.
+    if (end < pending_.size()) {
+        const qsizetype lineEnd = pending_.lastIndexOf(QLatin1Char('\n'), end - 1);
+        if (lineEnd >= filled_) end = lineEnd + 1;
+        // Never between the two halves of a character outside the basic plane.
+        if (pending_[end - 1].isHighSurrogate()) --end;
+    }
+    // Added through a cursor of its own, so the view's cursor and scroll position stay.
+    QTextCursor at(text_->document());
+    at.movePosition(QTextCursor::End);
+    at.insertText(QStringView(pending_).sliced(filled_, end - filled_).toString());
+    filled_ = end;
+    if (!IsFilling()) {
+        KillTimer(kLicenseFillTimer);
+        pending_.clear();
+        filled_ = 0;
+    }
+    // The view shows the text from its start, without a selection.
+    if (first) text_->moveCursor(QTextCursor::Start);
+}
+
+void LicenseWindow::OnTimer(int id) {
+    if (id == kLicenseFillTimer && text_) FillPart();
+}
+
 void LicenseWindow::OnDestroy() {
+    KillTimer(kLicenseFillTimer);
     Release();
 }
 

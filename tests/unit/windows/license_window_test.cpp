@@ -16,7 +16,15 @@ class LicenseWindowTest : public WindowsTest {
         windows::LicenseWindow::Open(slot_, owner_.get(), settings_.get(), programFolder_);
         return qobject_cast<windows::LicenseWindow*>(slot_.data());
     }
-    QString Shown() { return Open()->textBox()->toPlainText(); }
+    // Opens the window and waits until it shows the whole file.
+    windows::LicenseWindow* OpenFilled() {
+        windows::LicenseWindow* window = Open();
+        if (window) {
+            EXPECT_TRUE(ServeUntil([&] { return !window->IsFilling(); }));
+        }
+        return window;
+    }
+    QString Shown() { return OpenFilled()->textBox()->toPlainText(); }
     void Close() {
         QPointer<QWidget> window(slot_);
         Press(static_cast<windows::LicenseWindow*>(slot_.data())->textBox(), Qt::Key_Escape);
@@ -27,7 +35,7 @@ class LicenseWindowTest : public WindowsTest {
 
 TEST_F(LicenseWindowTest, ShowsTheFileReadOnlyBlackOnWhiteAndEscapeClosesIt) {
     WriteFile("license.txt", "MIT License\n\nCopyright (c) 2026 Grüße\n");
-    windows::LicenseWindow* window = Open();
+    windows::LicenseWindow* window = OpenFilled();
     ASSERT_NE(window, nullptr);
     EXPECT_EQ(window->windowTitle(), "Quorvel license");
     EXPECT_EQ(window->className(), "license_superhost");
@@ -62,9 +70,26 @@ TEST_F(LicenseWindowTest, MissingEmptyOrDamagedFilesShowWhatCanBeShown) {
     EXPECT_EQ(Shown(), "");
 }
 
+TEST_F(LicenseWindowTest, ALargeTextIsShownAtOnceAndCompletedPartByPart) {
+    std::string text;
+    for (int i = 0; i < 20000; ++i) text += "Line " + std::to_string(i) + " of a long license\n";
+    text += std::string(70000, 'x') + "\xF0\x9F\x8E\xB5";  // one long line, one emoji
+    WriteFile("license.txt", text);
+    windows::LicenseWindow* window = Open();
+    ASSERT_NE(window, nullptr);
+    ASSERT_TRUE(ServeUntil([&] { return !window->textBox()->toPlainText().isEmpty(); }));
+    EXPECT_TRUE(window->IsFilling());
+    EXPECT_TRUE(window->textBox()->toPlainText().startsWith("Line 0 of a long license\n"));
+    ASSERT_TRUE(ServeUntil([&] { return !window->IsFilling(); }));
+    EXPECT_EQ(window->textBox()->toPlainText(), QString::fromStdString(text));
+    EXPECT_EQ(window->textBox()->textCursor().position(), 0);
+    EXPECT_FALSE(window->HasTimer(windows::kLicenseFillTimer));
+    Close();
+}
+
 TEST_F(LicenseWindowTest, TheTextBoxFollowsTheWindowAndEachOpeningHasTheDefaultSize) {
     WriteFile("license.txt", "text");
-    windows::LicenseWindow* window = Open();
+    windows::LicenseWindow* window = OpenFilled();
     ASSERT_NE(window, nullptr);
     window->show();
     EXPECT_EQ(window->size(), QSize(400, 400));
