@@ -242,7 +242,7 @@ void TextEditor::Key(int code, bool ctrlDown) {
 }
 
 void TextEditor::OnKey(int code, bool ctrlDown) {
-    const bool shift = QGuiApplication::keyboardModifiers() & Qt::ShiftModifier;
+    const bool shift = shiftDown_;
     const int page = visibleLines();
     switch (code) {
         case kEditorKeyUp:
@@ -373,7 +373,9 @@ void TextEditor::keyPressEvent(QKeyEvent* event) {
         QAbstractScrollArea::keyPressEvent(event);
         return;
     }
+    shiftDown_ = event->modifiers() & Qt::ShiftModifier;
     Key(code, event->modifiers() & Qt::ControlModifier);
+    shiftDown_ = false;
 }
 
 void TextEditor::mousePressEvent(QMouseEvent* event) {

@@ -133,7 +133,8 @@ class TextEditor : public QAbstractScrollArea {
     std::vector<QString> lines_;
     int widestLine_ = 0;
     Pos cursor_;
-    Pos anchor_;  // the other end of the selection; equal to the cursor when none
+    Pos anchor_;              // the other end of the selection; equal to the cursor when none
+    bool shiftDown_ = false;  // Shift was held with the key being handled
     Prompt prompt_ = Prompt::None;
     QString promptText_;
     QString search_;   // the last text searched for

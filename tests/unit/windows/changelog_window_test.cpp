@@ -76,6 +76,13 @@ TEST_F(ChangelogWindowTest, CursorAndPageKeysMoveAndScroll) {
     EXPECT_EQ(viewer->cursorColumn(), viewer->lineText(page + 1).size());
     Press(viewer, Qt::Key_Home);
     EXPECT_EQ(viewer->cursorColumn(), 0);
+    // Shift extends the selection, which Ctrl+C copies.
+    Press(viewer, Qt::Key_End, Qt::ShiftModifier);
+    EXPECT_EQ(viewer->selectedText(), viewer->lineText(page + 1));
+    Press(viewer, Qt::Key_C, Qt::ControlModifier);
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), viewer->lineText(page + 1));
+    Press(viewer, Qt::Key_Home);
+    EXPECT_EQ(viewer->selectedText(), "");
     Press(viewer, Qt::Key_End, Qt::ControlModifier);
     EXPECT_EQ(viewer->cursorLine(), 500);  // the empty line after the last newline
     EXPECT_GE(viewer->topLine() + page, 500);
