@@ -63,7 +63,7 @@ constexpr std::array<std::string_view, kCreditsLineCount> kCredits = {
     "",
     "Desktop media controls:",
     "D-Bus by freedesktop.org",
-    "and the MPRIS specification",
+    "and the MPRIS media player interface",
     "",
     "Fonts:",
     "Liberation fonts by Red Hat",
