@@ -45,6 +45,7 @@ TEST_F(InfoWindowsCommandsTest, EachCommandOpensItsWindowOnceAndTheMenuItemsAreE
         EXPECT_EQ(c.slot, first) << c.className;
     }
     auto* license = static_cast<windows::LicenseWindow*>(state_.license.data());
+    ASSERT_TRUE(ServeUntil([&] { return !license->IsFilling(); }));
     EXPECT_EQ(license->textBox()->toPlainText(), "the license\n");
     auto* changelog = static_cast<windows::ChangelogWindow*>(state_.changelog.data());
     ASSERT_TRUE(ServeUntil([&] { return !changelog->viewer()->IsLoading(); }));
