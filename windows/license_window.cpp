@@ -46,6 +46,8 @@ bool LicenseWindow::OnInit() {
     // The text box fills the control's place and goes wherever the sizer takes it.
     text_ = new QPlainTextEdit(box);
     text_->setReadOnly(true);
+    // Nothing is typed here, so there is nothing to undo.
+    text_->setUndoRedoEnabled(false);
     text_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     text_->setLineWrapMode(QPlainTextEdit::WidgetWidth);
     QPalette colours = text_->palette();
