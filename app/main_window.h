@@ -58,6 +58,10 @@ struct MainWindow {
     QPointer<QWidget> preferences;
     filetasks::FileTask fileTask;
     QPointer<filetasks::FileProgressWindow> fileProgress;
+    QPointer<QWidget> about;
+    QPointer<QWidget> license;
+    QPointer<QWidget> changelog;
+    QPointer<QWidget> exactVolume;
     std::string title;
     TransientStatus transientStatus;
 };

@@ -200,16 +200,26 @@ TEST_F(MainWindowKeys, KeysInTheListDriveThePlayerThePlaylistAndExit) {
     EXPECT_TRUE(ServeUntil([&] { return alive.isNull(); }));
 }
 
-TEST_F(MainWindowKeys, KeysOfWindowsNotBuiltYetDispatchTheirIdsAndDoNothing) {
-    MainDialog* window = Open();
+TEST_F(MainWindowKeys, KeysOpenTheOtherWindowsAndKeysInThemAreNoActions) {
+    MainDialog* window = Open(true);
     QWidget* list = &state_.playlistView->table();
-    for (int key : {Qt::Key_Insert, Qt::Key_F1, Qt::Key_F2})
-        EXPECT_TRUE(Press(list, key, key == Qt::Key_Insert ? Qt::NoModifier : Qt::ControlModifier));
+    EXPECT_TRUE(Press(list, Qt::Key_Insert));
+    ASSERT_TRUE(state_.exactVolume);
+    EXPECT_TRUE(Press(list, Qt::Key_F1, Qt::ControlModifier));
+    ASSERT_TRUE(state_.about);
+    // The properties window is not there yet: its key reaches the panel and does nothing.
     EXPECT_TRUE(Press(list, Qt::Key_3, Qt::AltModifier));
     EXPECT_EQ(state_.handle, window);
-    EXPECT_TRUE(ui_.messages.empty());
-    // Ctrl+F3 is the version box, which exists.
-    EXPECT_TRUE(Press(list, Qt::Key_F3, Qt::ControlModifier));
+
+    // R typed in the about window is no key action.
+    Press(state_.about, Qt::Key_R);
+    PlayerLockGuard lock(PlayerLock());
+    EXPECT_FALSE(window->player()->repeatOn());
+}
+
+TEST_F(MainWindowKeys, CtrlF3ShowsTheVersionBox) {
+    Open();
+    EXPECT_TRUE(Press(&state_.playlistView->table(), Qt::Key_F3, Qt::ControlModifier));
     ASSERT_EQ(ui_.messages.size(), 1u);
     EXPECT_EQ(ui_.messages[0].caption, "Version details");
 }

@@ -120,9 +120,8 @@ TEST_F(MainMenuTest, ChosenItemsReachTheirCommandsAndCheckMarksFollowTheRefresh)
 TEST_F(MainMenuTest, OnlyItemsWhoseWindowOrFileTaskIsMissingAreGreyed) {
     MainDialog* window = Open();
     const std::set<int> greyed{res::kCmdFind,        res::kCmdCut,         res::kCmdCopy,
-                               res::kCmdPaste,       res::kCmdExactVolume, res::kCmdViewArtwork,
-                               res::kCmdPreferences, res::kCmdAbout,       res::kCmdChangelog,
-                               res::kCmdLicense,     res::kHeaderTextFile, res::kHeaderOnline};
+                               res::kCmdPaste,       res::kCmdViewArtwork, res::kCmdPreferences,
+                               res::kHeaderTextFile, res::kHeaderOnline};
     for (int id : Menu().CommandIds()) {
         const bool expectGreyed = greyed.count(id) != 0;
         EXPECT_EQ(Menu().IsEnabled(id), !expectGreyed) << id;
