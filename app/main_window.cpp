@@ -136,6 +136,8 @@ void MainDialog::CreatePanels() {
                                             env_.playlistOptions);
     view->setGeometry(0, top, client.width(), client.height() > top ? client.height() - top : 0);
     view->SetMainWindowCommandSink([this](int id) { SendCommand(id); });
+    for (int id : {res::kCmdProperties, res::kCmdPreviewArtwork})
+        view->SetCommandHandler(id, [this, id] { SendCommand(id); });
     state_.playlistView = view;
 
     state_.sizer.Attach(this);
@@ -175,6 +177,7 @@ void MainDialog::RestorePlaybackState() {
 }
 
 void MainDialog::OnDestroy() {
+    CloseTrackWindows();
     KillTimer(kMenuRefreshTimer);
     KillTimer(kTitleTimer);
     // An autosave still being written lands before the final one.
