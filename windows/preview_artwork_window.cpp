@@ -179,6 +179,10 @@ void PreviewArtworkWindow::changeEvent(QEvent* event) {
     if (event->type() == QEvent::ActivationChange && isActiveWindow()) wasActive_ = true;
 }
 
+bool PreviewArtworkWindow::AllProcessed() const {
+    return processed_.load() >= total_;
+}
+
 int PreviewArtworkWindow::ScrollPosition() const {
     return scroll_ ? scroll_->value() : 0;
 }

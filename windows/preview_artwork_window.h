@@ -60,7 +60,7 @@ class PreviewArtworkWindow : public kit::Dialog {
     // For tests and the benchmark.
     size_t TileCount() const { return tiles_.size(); }
     const ArtworkTile& Tile(size_t i) const { return *tiles_[i]; }
-    bool AllProcessed() const { return processed_.load() >= total_; }
+    bool AllProcessed() const;
     int ScrollPosition() const;
     int ContentHeight() const { return contentHeight_; }
     kit::VirtualWindow& root() { return root_; }

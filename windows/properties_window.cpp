@@ -23,8 +23,6 @@ constexpr char kSection[] = "quorvel";
 constexpr char kPreferences[] = "preferences";
 constexpr char kTitle[] = "Properties";
 constexpr char kLoadingTitle[] = "Properties | Loading...";
-constexpr int kTimerPeriodMs = 50;
-constexpr auto kLoaderPause = std::chrono::milliseconds(10);
 // The "Value" column takes the list's width but the "Key" column and this margin.
 constexpr int kValueColumnMargin = 20;
 
@@ -144,7 +142,7 @@ bool PropertiesWindow::OnInit() {
         stop_ = false;
         loader_ = std::thread([this] { LoaderMain(); });
     }
-    SetTimer(kPropertiesTimer, kTimerPeriodMs);
+    SetTimer(kPropertiesTimer, options_.timerPeriodMs);
     return true;
 }
 
@@ -194,7 +192,8 @@ void PropertiesWindow::LoaderMain() {
                 break;
             }
         }
-        wake_.wait_for(lock, kLoaderPause, [this] { return stop_.load(); });
+        wake_.wait_for(lock, std::chrono::milliseconds(options_.loaderPauseMs),
+                       [this] { return stop_.load(); });
     }
 }
 

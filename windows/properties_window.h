@@ -38,6 +38,10 @@ using TagReaderFactory = std::function<quorvel::TagReader*(const char* path)>;
 struct PropertiesOptions {
     // Null means the plugin host's CreateTagger. Called on the loader thread.
     TagReaderFactory createTagger;
+    // The pace: one block shown per tick, a pause after each reader made. Benchmarks
+    // shorten them to reach a long list quickly.
+    int timerPeriodMs = 50;
+    int loaderPauseMs = 10;
 };
 
 inline constexpr int kPropertiesTimer = 1500;  // 50 ms: shows the next finished block
