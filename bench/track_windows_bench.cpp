@@ -267,6 +267,16 @@ int main(int argc, char** argv) {
     const std::vector<std::string> files = MakeTracks(dir, previewTracks);
     if (files.empty()) return 1;
 
+    {
+        // What the machine alone does to the timer: nothing loads meanwhile.
+        StallMeter idle;
+        idle.Start();
+        App()->Reset();
+        ServeUntil([] { return false; }, 10000);
+        idle.Stop();
+        std::printf("idle, 10 s: longest UI stall %.1f ms, %d stalls over 50 ms, %ld timer ticks\n",
+                    idle.longestMs(), idle.over50(), idle.ticks());
+    }
     PreviewBench(files, settings, apic);
     // Every block as soon as the loader has it: the list grows to 10,000 blocks.
     PropertiesBench(files, 10000, settings, tagger, 1, 0, 600000, "fast-forward");

@@ -10,6 +10,7 @@
 #include <chrono>
 
 #include "app/settings/settings_file.h"
+#include "kit/thread_priority.h"
 #include "resources/resource_ids.h"
 #include "windows/window_place.h"
 
@@ -105,6 +106,7 @@ bool PreviewArtworkWindow::OnInit() {
 }
 
 void PreviewArtworkWindow::LoaderMain() {
+    kit::LowerCurrentThreadPriority();
     std::unique_lock<std::mutex> lock(lock_);
     while (!stop_) {
         // One pass ends with a thumbnail, or with a file that had a picture reader but no

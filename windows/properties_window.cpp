@@ -11,6 +11,7 @@
 #include <cstdio>
 
 #include "app/settings/settings_file.h"
+#include "kit/thread_priority.h"
 #include "plugin_host/plugin_host.h"
 #include "resources/resource_ids.h"
 #include "windows/window_place.h"
@@ -176,6 +177,7 @@ void PropertiesWindow::SetColors(int background, int text) {
 }
 
 void PropertiesWindow::LoaderMain() {
+    kit::LowerCurrentThreadPriority();
     const TagReaderFactory& create = options_.createTagger;
     std::unique_lock<std::mutex> lock(lock_);
     while (!stop_) {

@@ -4,6 +4,7 @@
 
 #include <QHeaderView>
 #include <chrono>
+#include <cstdio>
 #include <set>
 #include <thread>
 
@@ -185,6 +186,31 @@ TEST_F(PropertiesWindowTest, ClosingWhileTheLoaderReadsEndsAtOnceAndFreesEveryRe
     EXPECT_EQ(window->windowTitle().toStdString(), "Properties | Loading...");
     Close();
     EXPECT_EQ(CountedTags::live, 0);
+}
+
+TEST_F(PropertiesWindowTest, ATrackDeletedWhileTheListLoadsIsSkipped) {
+    // Real files read by the real tags plugin; the second goes while the first is read.
+    std::vector<std::string> paths;
+    for (const char* name : {"a.flac", "b.flac", "c.flac"}) {
+        fx::ToneSpec tone;
+        tone.seconds = 0.2;
+        ASSERT_TRUE(fx::WriteFlacTone(dir_.file(name), tone));
+        paths.push_back(dir_.file(name));
+    }
+    PropertiesOptions options;
+    options.createTagger = [real = RealTagReaders(), doomed = paths[1]](const char* path) {
+        quorvel::TagReader* reader = real(path);
+        if (std::string(path) != doomed) std::remove(doomed.c_str());
+        return reader;
+    };
+    PropertiesWindow* window = Open(paths, options);
+    ASSERT_TRUE(ServeUntilIdle(window));
+    ASSERT_EQ(window->RowCount(), 33);
+    std::set<std::string> shown = {window->Cell(0, 1), window->Cell(17, 1)};
+    EXPECT_EQ(shown, (std::set<std::string>{"a.flac", "c.flac"}));
+    EXPECT_EQ(window->Cell(12, 1), "2");
+    EXPECT_EQ(window->Cell(13, 1), "0:00");  // 0.2 s truncated
+    Close();
 }
 
 TEST_F(PropertiesWindowTest, PlaceColumnsAndColoursComeFromTheSettings) {

@@ -7,11 +7,25 @@
 
 namespace windows_test {
 
-windows::PictureReaderFactory RealPictureReaders() {
+namespace {
+
+quorvel::test_support::PluginLibrary& TagsPlugin() {
     static quorvel::test_support::PluginLibrary library(
         quorvel::test_support::PluginPath("tags"),
         quorvel::test_support::PluginLibrary::Unload::kNever);
-    auto* record = library.record<quorvel::PictureReaderRecord>("apic");
+    return library;
+}
+
+}  // namespace
+
+std::function<quorvel::TagReader*(const char*)> RealTagReaders() {
+    auto* record = TagsPlugin().record<quorvel::TaggerRecord>("tagger");
+    if (!record) return [](const char*) -> quorvel::TagReader* { return nullptr; };
+    return [record](const char* path) { return record->create(path); };
+}
+
+windows::PictureReaderFactory RealPictureReaders() {
+    auto* record = TagsPlugin().record<quorvel::PictureReaderRecord>("apic");
     if (!record) return [](const char*) -> quorvel::PictureReader* { return nullptr; };
     return [record](const char* path) { return record->create(path); };
 }

@@ -59,8 +59,9 @@ class CountedTags : public playlist::testing::FakeTags {
     static inline std::atomic<int> live{0};
 };
 
-// The real tags plugin's "apic" factory.
+// The real tags plugin's "apic" and "tagger" factories.
 windows::PictureReaderFactory RealPictureReaders();
+std::function<quorvel::TagReader*(const char*)> RealTagReaders();
 // A FLAC tone with `picture` embedded as its front cover, declared as `mime`.
 bool WriteFlacWithPicture(const std::string& path, const std::vector<uint8_t>& picture,
                           const std::string& mime = "image/jpeg");
