@@ -145,7 +145,10 @@ void PreviewArtworkWindow::StopLoader() {
 void PreviewArtworkWindow::AdoptThumbnails() {
     std::vector<Thumbnail> fresh;
     {
-        std::lock_guard<std::mutex> lock(lock_);
+        // The loader holds the lock only for moments, but a loader thread that is not
+        // scheduled while it holds it must not stop the interface: the next tick takes them.
+        std::unique_lock<std::mutex> lock(lock_, std::try_to_lock);
+        if (!lock.owns_lock()) return;
         fresh.swap(finished_);
     }
     for (Thumbnail& t : fresh) {

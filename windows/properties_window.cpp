@@ -221,7 +221,10 @@ void PropertiesWindow::OnTimer(int id) {
 void PropertiesWindow::ShowNextBlock() {
     std::unique_ptr<quorvel::TagReader> reader;
     {
-        std::lock_guard<std::mutex> lock(lock_);
+        // The loader holds the lock only for moments, but a loader thread that is not
+        // scheduled while it holds it must not stop the interface: the next tick looks again.
+        std::unique_lock<std::mutex> lock(lock_, std::try_to_lock);
+        if (!lock.owns_lock()) return;
         if (!ready_.empty()) {
             // The newest first, as the readers are taken off the end of the queue.
             reader = std::move(ready_.back());
