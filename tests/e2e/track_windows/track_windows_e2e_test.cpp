@@ -78,16 +78,13 @@ class TrackWindowsEndToEnd : public quorvel::test_support::EndToEndTest {
             if (!HasProgram(tool)) GTEST_SKIP() << tool << " is not installed";
         StartXvfb();
         if (HasFatalFailure()) return;
-        program_ = root_ / "prog";
-        fs::copy(QUORVEL_BIN_DIR, program_, fs::copy_options::recursive);
-        fs::create_directories(program_ / "portable");
         // The windows placed apart, so that the screenshot shows each of them.
-        std::ofstream(program_ / "portable" / "quorvel.ini")
-            << "[preferences]\naudio_system_name=Null\n"
-            << "[quorvel]\nmain_wnd_x=20\nmain_wnd_y=20\nmain_wnd_w=820\nmain_wnd_h=700\n"
-            << "artwork_wnd_x=880\nartwork_wnd_y=40\nartwork_wnd_w=300\nartwork_wnd_h=300\n"
-            << "preview_artwork_wnd_x=380\npreview_artwork_wnd_y=420\n"
-            << "preview_artwork_wnd_w=700\npreview_artwork_wnd_h=480\n";
+        InstallPortableProgram(
+            "[preferences]\naudio_system_name=Null\n"
+            "[quorvel]\nmain_wnd_x=20\nmain_wnd_y=20\nmain_wnd_w=820\nmain_wnd_h=700\n"
+            "artwork_wnd_x=880\nartwork_wnd_y=40\nartwork_wnd_w=300\nartwork_wnd_h=300\n"
+            "preview_artwork_wnd_x=380\npreview_artwork_wnd_y=420\n"
+            "preview_artwork_wnd_w=700\npreview_artwork_wnd_h=480\n");
     }
     void TearDown() override {
         EndToEndTest::TearDown();
@@ -98,7 +95,7 @@ class TrackWindowsEndToEnd : public quorvel::test_support::EndToEndTest {
         }
     }
 
-    // A display number nobody uses (never :9).
+    // A display number nobody uses, chosen here (never :9).
     void StartXvfb() {
         for (int n = 71; n < 140; ++n) {
             if (fs::exists("/tmp/.X11-unix/X" + std::to_string(n)) ||
@@ -146,7 +143,6 @@ class TrackWindowsEndToEnd : public quorvel::test_support::EndToEndTest {
 
     std::unique_ptr<QProcess> xvfb_;
     QString display_;
-    fs::path program_;
 };
 
 int CountNear(const QImage& image, QRgb colour) {
