@@ -14,10 +14,10 @@ using windows::ArtworkWindow;
 using windows::LookupArtwork;
 
 Bytes Jpeg(uint32_t rgb, int side = 64) {
-    JpegSpec spec;
-    spec.rgb = rgb;
-    spec.width = spec.height = side;
-    return MakeJpeg(spec);
+    JpegParams params;
+    params.rgb = rgb;
+    params.width = params.height = side;
+    return MakeJpeg(params);
 }
 
 windows::ArtworkLookupOptions RealLookup() {

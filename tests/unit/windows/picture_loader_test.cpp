@@ -15,24 +15,24 @@ namespace fx = quorvel::fixtures;
 
 TEST(JpegLoader, DecodesColourAndGreyPicturesAtFullSize) {
     for (bool gray : {false, true}) {
-        JpegSpec spec;
-        spec.gray = gray;
-        spec.rgb = gray ? 0x808080 : 0x2040C0;
-        Bytes jpeg = MakeJpeg(spec);
+        JpegParams params;
+        params.gray = gray;
+        params.rgb = gray ? 0x808080 : 0x2040C0;
+        Bytes jpeg = MakeJpeg(params);
         auto picture = kit::LoadJpegFromMemory(jpeg.data(), jpeg.size());
         ASSERT_NE(picture, nullptr) << gray;
         EXPECT_EQ(picture->width(), 64);
         EXPECT_EQ(picture->height(), 48);
-        EXPECT_TRUE(Near(picture->image(), 10, 10, spec.rgb)) << gray;
+        EXPECT_TRUE(Near(picture->image(), 10, 10, params.rgb)) << gray;
         EXPECT_EQ(picture->Pixel(0, 0) >> 24, 0xFFu);
     }
 }
 
 TEST(JpegLoader, ReducesWhileDecodingButNotBelowTheWantedSide) {
-    JpegSpec spec;
-    spec.width = 1000;
-    spec.height = 800;
-    Bytes jpeg = MakeJpeg(spec);
+    JpegParams params;
+    params.width = 1000;
+    params.height = 800;
+    Bytes jpeg = MakeJpeg(params);
     struct Case {
         int minSide, width, height;
     } cases[] = {{0, 1000, 800},  {200, 250, 200}, {100, 125, 100},
@@ -49,12 +49,12 @@ TEST(JpegLoader, ReducesWhileDecodingButNotBelowTheWantedSide) {
 
 TEST(JpegLoader, AHugePictureIsDecodedReducedWithinTheLimit) {
     // A real 20,000 x 20,000 picture (one grey, so the file stays small).
-    JpegSpec spec;
-    spec.width = spec.height = 20000;
-    spec.gray = true;
-    spec.rgb = 0x606060;
-    spec.quality = 50;
-    Bytes jpeg = MakeJpeg(spec);
+    JpegParams params;
+    params.width = params.height = 20000;
+    params.gray = true;
+    params.rgb = 0x606060;
+    params.quality = 50;
+    Bytes jpeg = MakeJpeg(params);
     auto picture = kit::LoadJpegFromMemory(jpeg.data(), jpeg.size());
     ASSERT_NE(picture, nullptr);
     EXPECT_EQ(picture->width(), 2500);
@@ -73,9 +73,9 @@ TEST(JpegLoader, HeadersClaimingHugeSizesNeverTakeTheMemoryTheyClaim) {
     } cases[] = {
         {false, 20000, true}, {true, 20000, false}, {false, 65000, false}, {true, 65000, false}};
     for (const Case& c : cases) {
-        JpegSpec spec;
-        spec.progressive = c.progressive;
-        Bytes jpeg = WithClaimedSize(MakeJpeg(spec), c.side, c.side);
+        JpegParams params;
+        params.progressive = c.progressive;
+        Bytes jpeg = WithClaimedSize(MakeJpeg(params), c.side, c.side);
         auto picture = kit::LoadJpegFromMemory(jpeg.data(), jpeg.size());
         EXPECT_EQ(picture != nullptr, c.decodes) << c.progressive << " " << c.side;
         if (picture) {
@@ -87,11 +87,11 @@ TEST(JpegLoader, HeadersClaimingHugeSizesNeverTakeTheMemoryTheyClaim) {
 
 TEST(JpegLoader, TruncatedAndCorruptPicturesDecodeToSomethingOrNothingButNeverCrash) {
     for (bool progressive : {false, true}) {
-        JpegSpec spec;
-        spec.width = 300;
-        spec.height = 200;
-        spec.progressive = progressive;
-        const Bytes whole = MakeJpeg(spec);
+        JpegParams params;
+        params.width = 300;
+        params.height = 200;
+        params.progressive = progressive;
+        const Bytes whole = MakeJpeg(params);
         // Cut inside the markers, the tables, the frame header and the scans.
         for (size_t keep : {size_t{2}, size_t{3}, size_t{20}, size_t{100}, size_t{200},
                             whole.size() / 2, whole.size() - 2}) {
@@ -116,10 +116,10 @@ TEST(JpegLoader, TruncatedAndCorruptPicturesDecodeToSomethingOrNothingButNeverCr
 
 TEST(PictureFile, TheBytesDecideTheDecoderNotTheName) {
     fx::TempDir dir;
-    JpegSpec spec;
-    spec.rgb = 0x00FF00;
+    JpegParams params;
+    params.rgb = 0x00FF00;
     ASSERT_TRUE(WriteFile(dir.file("png_named.jpg"), MakePng(30, 20, 0xFF0000FF)));
-    ASSERT_TRUE(WriteFile(dir.file("jpeg_named.png"), MakeJpeg(spec)));
+    ASSERT_TRUE(WriteFile(dir.file("jpeg_named.png"), MakeJpeg(params)));
     ASSERT_TRUE(WriteFile(dir.file("text.jpg"), Bytes{'h', 'e', 'l', 'l', 'o'}));
     ASSERT_TRUE(WriteFile(dir.file("empty.jpg"), Bytes{}));
 

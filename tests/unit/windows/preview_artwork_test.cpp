@@ -63,11 +63,11 @@ class PreviewWindowTest : public WindowsTest {
         EXPECT_TRUE(ServeUntil([&] { return window.isNull(); }));
     }
     std::string Track(const std::string& name, uint32_t rgb) {
-        JpegSpec spec;
-        spec.rgb = rgb;
-        spec.width = spec.height = 400;
+        JpegParams params;
+        params.rgb = rgb;
+        params.width = params.height = 400;
         const std::string path = dir_.file(name);
-        EXPECT_TRUE(WriteFlacWithPicture(path, MakeJpeg(spec)));
+        EXPECT_TRUE(WriteFlacWithPicture(path, MakeJpeg(params)));
         return path;
     }
     void Click(PreviewArtworkWindow* window, QPoint at) {

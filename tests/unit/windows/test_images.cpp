@@ -10,7 +10,7 @@
 
 namespace windows_test {
 
-Bytes MakeJpeg(const JpegSpec& spec) {
+Bytes MakeJpeg(const JpegParams& params) {
     jpeg_compress_struct info{};
     jpeg_error_mgr errors{};
     info.err = jpeg_std_error(&errors);
@@ -18,22 +18,22 @@ Bytes MakeJpeg(const JpegSpec& spec) {
     unsigned char* out = nullptr;
     unsigned long size = 0;
     jpeg_mem_dest(&info, &out, &size);
-    info.image_width = static_cast<JDIMENSION>(spec.width);
-    info.image_height = static_cast<JDIMENSION>(spec.height);
-    info.input_components = spec.gray ? 1 : 3;
-    info.in_color_space = spec.gray ? JCS_GRAYSCALE : JCS_RGB;
+    info.image_width = static_cast<JDIMENSION>(params.width);
+    info.image_height = static_cast<JDIMENSION>(params.height);
+    info.input_components = params.gray ? 1 : 3;
+    info.in_color_space = params.gray ? JCS_GRAYSCALE : JCS_RGB;
     jpeg_set_defaults(&info);
-    jpeg_set_quality(&info, spec.quality, TRUE);
-    if (spec.progressive) jpeg_simple_progression(&info);
+    jpeg_set_quality(&info, params.quality, TRUE);
+    if (params.progressive) jpeg_simple_progression(&info);
     jpeg_start_compress(&info, TRUE);
-    std::vector<unsigned char> row(static_cast<size_t>(spec.width) * info.input_components);
-    for (int x = 0; x < spec.width; ++x) {
-        if (spec.gray) {
-            row[static_cast<size_t>(x)] = static_cast<unsigned char>(spec.rgb & 0xFF);
+    std::vector<unsigned char> row(static_cast<size_t>(params.width) * info.input_components);
+    for (int x = 0; x < params.width; ++x) {
+        if (params.gray) {
+            row[static_cast<size_t>(x)] = static_cast<unsigned char>(params.rgb & 0xFF);
         } else {
-            row[3 * static_cast<size_t>(x)] = static_cast<unsigned char>(spec.rgb >> 16);
-            row[3 * static_cast<size_t>(x) + 1] = static_cast<unsigned char>(spec.rgb >> 8);
-            row[3 * static_cast<size_t>(x) + 2] = static_cast<unsigned char>(spec.rgb);
+            row[3 * static_cast<size_t>(x)] = static_cast<unsigned char>(params.rgb >> 16);
+            row[3 * static_cast<size_t>(x) + 1] = static_cast<unsigned char>(params.rgb >> 8);
+            row[3 * static_cast<size_t>(x) + 2] = static_cast<unsigned char>(params.rgb);
         }
     }
     JSAMPROW rows[1] = {row.data()};

@@ -11,7 +11,7 @@ namespace windows_test {
 
 using Bytes = std::vector<uint8_t>;
 
-struct JpegSpec {
+struct JpegParams {
     int width = 64;
     int height = 48;
     uint32_t rgb = 0xFF0000;  // every pixel
@@ -20,7 +20,7 @@ struct JpegSpec {
     int quality = 90;
 };
 
-Bytes MakeJpeg(const JpegSpec& spec);
+Bytes MakeJpeg(const JpegParams& params);
 Bytes MakePng(int width, int height, uint32_t argb);
 // A PNG signature, a header claiming `width` x `height` RGBA pixels, and the end chunk.
 Bytes PngClaimingSize(uint32_t width, uint32_t height);
