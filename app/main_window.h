@@ -59,6 +59,10 @@ struct MainWindow {
     QPointer<windows::PropertiesWindow> properties;
     QPointer<windows::ArtworkWindow> artwork;
     QPointer<windows::PreviewArtworkWindow> previewArtwork;
+    QPointer<QWidget> about;
+    QPointer<QWidget> license;
+    QPointer<QWidget> changelog;
+    QPointer<QWidget> exactVolume;
     std::string title;
     TransientStatus transientStatus;
 };

@@ -12,6 +12,10 @@ inline constexpr int kFileProgressDialog = 135;
 inline constexpr int kArtworkDialog = 151;
 inline constexpr int kPreviewArtworkDialog = 156;
 inline constexpr int kPropertiesDialog = 158;
+inline constexpr int kAboutDialog = 106;
+inline constexpr int kChangelogDialog = 138;
+inline constexpr int kLicenseDialog = 139;
+inline constexpr int kExactVolumeDialog = 157;
 
 // Controls.
 inline constexpr int kProgressText = 1094;
@@ -21,6 +25,10 @@ inline constexpr int kArtworkImage = 1094;    // artwork window
 
 // The cancel command: Escape and the close box of a secondary window.
 inline constexpr int kCmdCancel = 2;
+inline constexpr int kAboutImage = 1082;
+inline constexpr int kChangelogText = 1081;
+inline constexpr int kLicenseText = 1084;
+inline constexpr int kExactVolumeEdit = 1093;
 
 // Icons and menus.
 inline constexpr int kProgramIcon = 102;

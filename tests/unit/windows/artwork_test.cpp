@@ -4,10 +4,10 @@
 #include <filesystem>
 
 #include "test_images.h"
+#include "track_windows_fixture.h"
 #include "windows/artwork_window.h"
-#include "windows_fixture.h"
 
-namespace windows_test {
+namespace track_windows_test {
 namespace {
 
 using windows::ArtworkWindow;
@@ -96,14 +96,14 @@ TEST(ArtworkLookup, EmbeddedPicturesAreDecodedByWhatTheyAreNotWhatTheyClaim) {
     EXPECT_EQ(none.picture, nullptr);
 }
 
-class ArtworkWindowTest : public WindowsTest {
+class ArtworkWindowTest : public TrackWindowsTest {
   protected:
     // A window a test left open goes before the test's callbacks and folder.
     void TearDown() override {
         QPointer<kit::Dialog> window = slot_.data();
         if (window) window->Destroy();
         ServeUntil([&] { return window.isNull(); });
-        WindowsTest::TearDown();
+        TrackWindowsTest::TearDown();
     }
     ArtworkWindow* Toggle() {
         windows::ArtworkWindowOptions options;
@@ -188,4 +188,4 @@ TEST_F(ArtworkWindowTest, SizeItemsSetTheWindowAndAnUnlistedStoredWidthChecksNon
 }
 
 }  // namespace
-}  // namespace windows_test
+}  // namespace track_windows_test

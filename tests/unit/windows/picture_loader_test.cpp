@@ -8,7 +8,7 @@
 #include "kit/picture_file.h"
 #include "test_images.h"
 
-namespace windows_test {
+namespace track_windows_test {
 namespace {
 
 namespace fx = quorvel::fixtures;
@@ -155,4 +155,4 @@ TEST(PictureFile, DamagedAndHugePngsAreRefused) {
 }
 
 }  // namespace
-}  // namespace windows_test
+}  // namespace track_windows_test

@@ -6,10 +6,10 @@
 #include <thread>
 
 #include "test_images.h"
+#include "track_windows_fixture.h"
 #include "windows/preview_artwork_window.h"
-#include "windows_fixture.h"
 
-namespace windows_test {
+namespace track_windows_test {
 namespace {
 
 using windows::PreviewArtworkWindow;
@@ -40,14 +40,14 @@ TEST(PreviewCaption, LongNamesAreCutTo38BytesAndDots) {
     EXPECT_EQ(windows::TileCaption(accented), std::string(37, 'c') + "...");
 }
 
-class PreviewWindowTest : public WindowsTest {
+class PreviewWindowTest : public TrackWindowsTest {
   protected:
     // A window a test left open goes before the test's callbacks and folder.
     void TearDown() override {
         QPointer<kit::Dialog> window = slot_.data();
         if (window) window->Destroy();
         ServeUntil([&] { return window.isNull(); });
-        WindowsTest::TearDown();
+        TrackWindowsTest::TearDown();
     }
     PreviewArtworkWindow* Open(std::vector<std::string> paths, std::vector<int> rows,
                                windows::PictureReaderFactory readers = RealPictureReaders()) {
@@ -181,4 +181,4 @@ TEST_F(PreviewWindowTest, LosingTheFocusClosesTheWindow) {
 }
 
 }  // namespace
-}  // namespace windows_test
+}  // namespace track_windows_test

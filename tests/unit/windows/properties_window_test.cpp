@@ -8,9 +8,9 @@
 #include <set>
 #include <thread>
 
-#include "windows_fixture.h"
+#include "track_windows_fixture.h"
 
-namespace windows_test {
+namespace track_windows_test {
 namespace {
 
 using playlist::testing::FakeTagValues;
@@ -50,14 +50,14 @@ PropertiesOptions Readers(int delayMs = 0, std::function<void(FakeTagValues&)> e
     return options;
 }
 
-class PropertiesWindowTest : public WindowsTest {
+class PropertiesWindowTest : public TrackWindowsTest {
   protected:
     // A window a test left open goes before the test's callbacks and folder.
     void TearDown() override {
         QPointer<kit::Dialog> window = slot_.data();
         if (window) window->Destroy();
         ServeUntil([&] { return window.isNull(); });
-        WindowsTest::TearDown();
+        TrackWindowsTest::TearDown();
     }
     PropertiesWindow* Open(std::vector<std::string> paths, PropertiesOptions options = Readers()) {
         return PropertiesWindow::Open(slot_, nullptr, *settings_, std::move(paths),
@@ -257,4 +257,4 @@ TEST_F(PropertiesWindowTest, DefaultsWithoutSettingsAndAnInvalidColumnOrderIsIgn
 }
 
 }  // namespace
-}  // namespace windows_test
+}  // namespace track_windows_test

@@ -8,7 +8,7 @@
 #include <cstdlib>
 #include <fstream>
 
-namespace windows_test {
+namespace track_windows_test {
 
 Bytes MakeJpeg(const JpegParams& params) {
     jpeg_compress_struct info{};
@@ -113,4 +113,4 @@ bool Near(const QImage& image, int x, int y, uint32_t rgb, int tolerance) {
            close(qBlue(p), static_cast<int>(rgb & 0xFF));
 }
 
-}  // namespace windows_test
+}  // namespace track_windows_test

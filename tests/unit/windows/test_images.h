@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-namespace windows_test {
+namespace track_windows_test {
 
 using Bytes = std::vector<uint8_t>;
 
@@ -33,4 +33,4 @@ bool WriteFile(const std::string& path, const Bytes& bytes);
 // True when `image`'s pixel (x, y) is within `tolerance` of `rgb` in every channel.
 bool Near(const QImage& image, int x, int y, uint32_t rgb, int tolerance = 12);
 
-}  // namespace windows_test
+}  // namespace track_windows_test

@@ -1,25 +1,24 @@
-// What the window tests share: a Qt application, scripted UI services, a private settings
-// file, counted tag readers and the real tags plugin's picture readers.
+// The secondary windows under test: a Qt application, the program's templates, a private
+// folder that stands for the program folder and holds the settings file.
 #pragma once
 
 #include <gtest/gtest.h>
 
 #include <QApplication>
 #include <QElapsedTimer>
-#include <atomic>
+#include <QKeyEvent>
+#include <QPointer>
+#include <filesystem>
 #include <functional>
 #include <memory>
 
 #include "app/settings/settings_file.h"
-#include "audio_fixtures.h"
-#include "kit/ui_services.h"
 #include "resources/program_resources.h"
-#include "tests/unit/playlist/fake_tags.h"
-#include "windows/artwork_lookup.h"
+#include "text_files.h"
 
 namespace windows_test {
 
-namespace fx = quorvel::fixtures;
+namespace fs = std::filesystem;
 
 inline void EnsureApp() {
     static int argc = 1;
@@ -33,54 +32,61 @@ inline void EnsureApp() {
 }
 
 // Serves events until `done` holds; false if it never did (a guard against hangs only).
-inline bool ServeUntil(const std::function<bool()>& done, int limitMs = 30000) {
+inline bool ServeUntil(const std::function<bool()>& done) {
     QElapsedTimer clock;
     clock.start();
     while (!done()) {
-        if (clock.elapsed() > limitMs) return false;
+        if (clock.elapsed() > 20000) return false;
         QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
     return true;
 }
 
-// Serves events for about `ms` milliseconds.
-inline void Serve(int ms) {
-    QElapsedTimer clock;
-    clock.start();
-    ServeUntil([&] { return clock.elapsed() >= ms; });
+// Presses and releases a key on `target`, as the keyboard does.
+inline void Press(QWidget* target, int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier,
+                  const QString& text = QString()) {
+    QKeyEvent down(QEvent::KeyPress, key, modifiers, text);
+    QApplication::sendEvent(target, &down);
+    QKeyEvent up(QEvent::KeyRelease, key, modifiers, text);
+    QApplication::sendEvent(target, &up);
 }
 
-// A scripted tag reader that counts the live ones.
-class CountedTags : public playlist::testing::FakeTags {
-  public:
-    explicit CountedTags(playlist::testing::FakeTagValues v) : FakeTags(std::move(v)) { ++live; }
-    ~CountedTags() override { --live; }
-    static inline std::atomic<int> live{0};
-};
-
-// The real tags plugin's "apic" and "tagger" factories.
-windows::PictureReaderFactory RealPictureReaders();
-std::function<quorvel::TagReader*(const char*)> RealTagReaders();
-// A FLAC tone with `picture` embedded as its front cover, declared as `mime`.
-bool WriteFlacWithPicture(const std::string& path, const std::vector<uint8_t>& picture,
-                          const std::string& mime = "image/jpeg");
+inline void Type(QWidget* target, const QString& text) {
+    for (QChar c : text) Press(target, c.toUpper().unicode(), Qt::NoModifier, QString(c));
+}
 
 class WindowsTest : public ::testing::Test {
   protected:
     void SetUp() override {
         EnsureApp();
-        kit::SetUi(&ui_);
-        settings_ = std::make_unique<SettingsFile>(dir_.file("quorvel.ini"));
+        char tmpl[] = "/tmp/qwindows_XXXXXX";
+        ASSERT_NE(::mkdtemp(tmpl), nullptr);
+        folder_ = tmpl;
+        programFolder_ = folder_.string() + "/";
+        settings_ = std::make_unique<SettingsFile>(programFolder_ + "quorvel.ini");
+        owner_ = std::make_unique<QWidget>();
     }
     void TearDown() override {
+        owner_.reset();
+        ServeUntil([] { return true; });
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        kit::SetUi(nullptr);
+        fs::remove_all(folder_);
     }
 
-    kit::RecordingUiServices ui_;
-    fx::TempDir dir_;
+    void WriteFile(const std::string& name, const std::string& bytes) {
+        quorvel::test_support::WriteText(programFolder_ + name, bytes);
+    }
+    int Int(const std::string& key) { return settings_->ReadInt("quorvel", key, -999); }
+    // Waits until the window in `slot` is gone for good.
+    bool WaitClosed(QPointer<QWidget>& slot, QPointer<QWidget> window) {
+        return slot.isNull() && ServeUntil([&] { return window.isNull(); });
+    }
+
+    fs::path folder_;
+    std::string programFolder_;
     std::unique_ptr<SettingsFile> settings_;
+    std::unique_ptr<QWidget> owner_;
 };
 
 }  // namespace windows_test

@@ -1,11 +1,11 @@
-#include "windows_fixture.h"
+#include "track_windows_fixture.h"
 
 #include <taglib/flacfile.h>
 #include <taglib/flacpicture.h>
 
 #include "plugin_library.h"
 
-namespace windows_test {
+namespace track_windows_test {
 
 namespace {
 
@@ -45,4 +45,4 @@ bool WriteFlacWithPicture(const std::string& path, const std::vector<uint8_t>& p
     return file.save();
 }
 
-}  // namespace windows_test
+}  // namespace track_windows_test
