@@ -12,6 +12,7 @@
 #include "windows/changelog_window.h"
 #include "windows/exact_volume.h"
 #include "windows/license_window.h"
+#include "windows/selected_tracks.h"
 
 #ifndef QUORVEL_WEBSITE
 #define QUORVEL_WEBSITE "https://quorvel.example.org/"
@@ -39,6 +40,54 @@ void MainDialog::SavePlaylist() {
     if (!state_.playlistView->playlist().WriteFile(path))
         kit::Ui().MessageBox(this, "Quorvel error",
                              "Quorvel could not save the playlist to " + path + ".");
+}
+
+void MainDialog::OpenProperties() {
+    if (!state_.playlistView) return;
+    windows::SelectedTracks tracks =
+        windows::CollectSelectedTracks(state_.playlistView->playlist());
+    windows::PropertiesOptions options;
+    options.createTagger = env_.playlistOptions.createTagger;
+    windows::PropertiesWindow::Open(state_.properties, this, *env_.settings,
+                                    std::move(tracks.paths), options);
+}
+
+void MainDialog::OpenPreviewArtwork() {
+    if (!state_.playlistView) return;
+    windows::SelectedTracks tracks =
+        windows::CollectSelectedTracks(state_.playlistView->playlist());
+    windows::PreviewArtworkOptions options;
+    options.playRow = [this](int row) {
+        if (!player_) return;
+        PlayerLockGuard lock(PlayerLock());
+        player_->PlayTrack(row, true);
+    };
+    windows::PreviewArtworkWindow::Open(state_.previewArtwork, this, *env_.settings,
+                                        std::move(tracks.paths), std::move(tracks.rows), options);
+}
+
+void MainDialog::ToggleArtwork() {
+    windows::ArtworkWindowOptions options;
+    options.currentPath = [this] {
+        if (!player_) return std::string();
+        PlayerLockGuard lock(PlayerLock());
+        return player_->currentPath();
+    };
+    options.onClosed = [this] {
+        if (state_.menu) state_.menu->CheckItem(res::kCmdViewArtwork, false);
+    };
+    // The largest size the window offers; bigger covers are decoded reduced.
+    options.lookup.minSide = windows::ArtworkSizes().back().side;
+    bool open = windows::ArtworkWindow::Toggle(state_.artwork, this, *env_.settings, options);
+    if (state_.menu) state_.menu->CheckItem(res::kCmdViewArtwork, open);
+}
+
+void MainDialog::CloseTrackWindows() {
+    // Their loader threads use the plugins, and the artwork window the Player: all end
+    // before either goes.
+    if (state_.properties) state_.properties->Destroy();
+    if (state_.previewArtwork) state_.previewArtwork->Destroy();
+    if (state_.artwork) state_.artwork->Destroy();
 }
 
 void MainDialog::RegisterCommands() {
@@ -122,6 +171,11 @@ void MainDialog::RegisterCommands() {
         // OPTIONS
         {res::kCmdTimeElapsed, onPlayer([](Player& p) { p.setShowElapsed(true); })},
         {res::kCmdTimeRemaining, onPlayer([](Player& p) { p.setShowElapsed(false); })},
+        {res::kCmdViewArtwork, [this] { ToggleArtwork(); }},
+
+        // Playlist context menu and key actions
+        {res::kCmdProperties, [this] { OpenProperties(); }},
+        {res::kCmdPreviewArtwork, [this] { OpenPreviewArtwork(); }},
 
         // HELP
         // Opened with the desktop's editor for text files, the path as one argument;

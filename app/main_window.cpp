@@ -141,6 +141,8 @@ void MainDialog::CreatePanels() {
                                             env_.playlistOptions);
     view->setGeometry(0, top, client.width(), client.height() > top ? client.height() - top : 0);
     view->SetMainWindowCommandSink([this](int id) { SendCommand(id); });
+    for (int id : {res::kCmdProperties, res::kCmdPreviewArtwork})
+        view->SetCommandHandler(id, [this, id] { SendCommand(id); });
     state_.playlistView = view;
 
     state_.sizer.Attach(this);
@@ -180,6 +182,7 @@ void MainDialog::RestorePlaybackState() {
 }
 
 void MainDialog::OnDestroy() {
+    CloseTrackWindows();
     KillTimer(kMenuRefreshTimer);
     KillTimer(kTitleTimer);
     // This may run inside a key action: the dispatcher stops listening now and goes once

@@ -25,6 +25,9 @@
 #include "playback/player.h"
 #include "playlist/playlist_view.h"
 #include "skin/theme_pack.h"
+#include "windows/artwork_window.h"
+#include "windows/preview_artwork_window.h"
+#include "windows/properties_window.h"
 
 class SettingsFile;
 
@@ -58,6 +61,9 @@ struct MainWindow {
     QPointer<QWidget> preferences;
     filetasks::FileTask fileTask;
     QPointer<filetasks::FileProgressWindow> fileProgress;
+    QPointer<windows::PropertiesWindow> properties;
+    QPointer<windows::ArtworkWindow> artwork;
+    QPointer<windows::PreviewArtworkWindow> previewArtwork;
     QPointer<QWidget> about;
     QPointer<QWidget> license;
     QPointer<QWidget> changelog;
@@ -139,6 +145,11 @@ class MainDialog : public kit::Dialog {
     void RegisterCommands();
     // Asks for a file name and writes the playlist there.
     void SavePlaylist();
+    // The track windows: properties and preview of the selected rows, the current cover.
+    void OpenProperties();
+    void OpenPreviewArtwork();
+    void ToggleArtwork();
+    void CloseTrackWindows();
     void AttachMenu();
     void CreatePanels();
     void RestoreGeometry();

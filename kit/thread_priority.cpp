@@ -8,6 +8,7 @@
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QVariant>
+#include <algorithm>
 
 namespace kit {
 
@@ -38,6 +39,18 @@ void RaiseCurrentThreadPriority() {
     // On Linux the nice value belongs to the thread named here, not to the whole process.
     if (::setpriority(PRIO_PROCESS, static_cast<id_t>(thread), kNiceLevel) == 0) return;
     AskRealtimeKit(thread);
+}
+
+}  // namespace kit
+
+namespace kit {
+
+void LowerCurrentThreadPriority() {
+    // Background work a little behind the interface; raising it back is not needed.
+    constexpr int kBackgroundNice = 5;
+    const pid_t thread = static_cast<pid_t>(::syscall(SYS_gettid));
+    const int current = ::getpriority(PRIO_PROCESS, static_cast<id_t>(thread));
+    ::setpriority(PRIO_PROCESS, static_cast<id_t>(thread), std::max(current, kBackgroundNice));
 }
 
 }  // namespace kit

@@ -1,4 +1,5 @@
-// Scheduling priority for threads that must keep up with real time (the decoding thread).
+// Scheduling priority for threads that must keep up with real time (the decoding thread),
+// and for background loaders that must not hold up the interface.
 #pragma once
 
 namespace kit {
@@ -8,5 +9,14 @@ namespace kit {
 // desktop's real-time service (RealtimeKit on the system bus). Goes on silently when
 // neither is possible. May take a few hundred milliseconds when the bus is slow to answer.
 void RaiseCurrentThreadPriority();
+
+}  // namespace kit
+
+namespace kit {
+
+// Gives the calling thread a lower priority than the interface's (a higher nice value),
+// so that a background loader never competes with the user-interface thread for a core.
+// Goes on silently when the system refuses.
+void LowerCurrentThreadPriority();
 
 }  // namespace kit

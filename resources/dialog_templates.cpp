@@ -27,6 +27,30 @@ std::vector<kit::DialogTemplate> DialogTemplates() {
          kit::kStyleCaption | kit::kStyleSystemMenu | kit::kStyleModalFrame,
          {{kProgressText, ControlKind::Static, "Preparing...", 4, 4, 237, 8},
           {kProgressBar, ControlKind::ProgressBar, "", 4, 14, 237, 14}}},
+        // Track properties: one list filling the window.
+        {kPropertiesDialog,
+         "properties_superhost",
+         "Properties",
+         427,
+         320,
+         kit::kStyleCaption | kit::kStyleSystemMenu | kit::kStyleSizingFrame,
+         {{kPropertiesList, ControlKind::Placeholder, "", 0, 0, 427, 320}}},
+        // The current track's cover: one picture area filling the window.
+        {kArtworkDialog,
+         "artwork_superhost",
+         "Artwork",
+         200,
+         200,
+         kit::kStyleCaption | kit::kStyleSystemMenu | kit::kStyleSizingFrame,
+         {{kArtworkImage, ControlKind::Placeholder, "", 0, 0, 200, 200}}},
+        // Thumbnails of the selected tracks, drawn by the window itself.
+        {kPreviewArtworkDialog,
+         "preview_artwork_superhost",
+         "Preview artwork | Loading...",
+         533,
+         400,
+         kit::kStyleCaption | kit::kStyleSystemMenu | kit::kStyleSizingFrame,
+         {}},
         // The text and information windows; each is sized in pixels as it opens, and its
         // one control fills it.
         {kAboutDialog,

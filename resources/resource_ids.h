@@ -9,6 +9,9 @@ inline constexpr int kMainDialog = 101;
 inline constexpr int kTransportDialog = 117;
 inline constexpr int kPlaylistDialog = 123;
 inline constexpr int kFileProgressDialog = 135;
+inline constexpr int kArtworkDialog = 151;
+inline constexpr int kPreviewArtworkDialog = 156;
+inline constexpr int kPropertiesDialog = 158;
 inline constexpr int kAboutDialog = 106;
 inline constexpr int kChangelogDialog = 138;
 inline constexpr int kLicenseDialog = 139;
@@ -17,6 +20,11 @@ inline constexpr int kExactVolumeDialog = 157;
 // Controls.
 inline constexpr int kProgressText = 1094;
 inline constexpr int kProgressBar = 1073;
+inline constexpr int kPropertiesList = 1076;  // properties window
+inline constexpr int kArtworkImage = 1094;    // artwork window
+
+// The cancel command: Escape and the close box of a secondary window.
+inline constexpr int kCmdCancel = 2;
 inline constexpr int kAboutImage = 1082;
 inline constexpr int kChangelogText = 1081;
 inline constexpr int kLicenseText = 1084;
@@ -79,6 +87,17 @@ inline constexpr int kCmdTimeElapsed = 40242;
 inline constexpr int kCmdTimeRemaining = 40243;
 inline constexpr int kCmdViewArtwork = 40294;
 inline constexpr int kCmdPreferences = 40214;
+// Playlist context menu items that open secondary windows (also sent by key actions).
+inline constexpr int kCmdPreviewArtwork = 40371;
+inline constexpr int kCmdProperties = 40368;
+// The artwork window's size menu (popup "artwork" of menu 145): window sides 300 to 1200.
+inline constexpr int kCmdArtwork01 = 40293;
+inline constexpr int kCmdArtwork02 = 40283;
+inline constexpr int kCmdArtwork04 = 40289;
+inline constexpr int kCmdArtwork06 = 40284;
+inline constexpr int kCmdArtwork10 = 40290;
+inline constexpr int kCmdArtwork12 = 40291;
+inline constexpr int kCmdArtwork14 = 40285;
 // HELP
 inline constexpr int kHeaderTextFile = 40325;
 inline constexpr int kCmdDocumentation = 40247;

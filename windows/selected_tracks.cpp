@@ -1,0 +1,18 @@
+#include "windows/selected_tracks.h"
+
+#include "playlist/columns.h"
+#include "playlist/playlist.h"
+
+namespace windows {
+
+SelectedTracks CollectSelectedTracks(const playlist::Playlist& list) {
+    static const int pathColumn = playlist::ColumnByCommand(playlist::kFilePathColumnId);
+    SelectedTracks tracks;
+    for (int row : list.SelectedRows()) {
+        tracks.paths.emplace_back(list.model().cell(row, pathColumn));
+        tracks.rows.push_back(row);
+    }
+    return tracks;
+}
+
+}  // namespace windows
