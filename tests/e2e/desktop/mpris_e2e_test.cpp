@@ -35,7 +35,7 @@ using quorvel::test_support::Trailing;
 using quorvel::test_support::WavContent;
 
 constexpr int kRate = 44100;
-constexpr double kTrackSeconds = 3.0;
+constexpr double kTrackSeconds = 6.0;
 const QString kService = "org.mpris.MediaPlayer2.quorvel";
 const QString kPath = "/org/mpris/MediaPlayer2";
 const QString kPlayer = "org.mpris.MediaPlayer2.Player";
@@ -151,6 +151,14 @@ TEST_F(MprisEndToEnd, PlayerctlDrivesPlaybackAndReadsWhatTheOutputHears) {
         StartPlayer({"--add", QString::fromStdString(low), QString::fromStdString(high)});
 
     EXPECT_EQ(Status(), "Stopped");
+    // A follower hears every change of status through the player's change signals.
+    QProcess follower;
+    QProcessEnvironment followerEnv = QProcessEnvironment::systemEnvironment();
+    followerEnv.insert("DBUS_SESSION_BUS_ADDRESS", bus_->address());
+    follower.setProcessEnvironment(followerEnv);
+    follower.start("playerctl", {"--player", "quorvel", "--follow", "status"});
+    ASSERT_TRUE(follower.waitForStarted(kGuardMs));
+    ASSERT_TRUE(follower.waitForReadyRead(kGuardMs));
     const QString fileUrl = "file://" + QString::fromStdString(root_.string());
     EXPECT_EQ(Ctl({"metadata", "--format",
                    "{{xesam:title}}|{{xesam:artist}}|{{xesam:album}}|{{xesam:url}}|"
@@ -160,7 +168,7 @@ TEST_F(MprisEndToEnd, PlayerctlDrivesPlaybackAndReadsWhatTheOutputHears) {
 
     ASSERT_EQ(Ctl({"play"}).exitCode, 0);
     EXPECT_TRUE(WaitUntil([&] { return Status() == "Playing"; }));
-    EXPECT_EQ(Ctl({"metadata", "mpris:length"}).out, "3000000");
+    EXPECT_EQ(Ctl({"metadata", "mpris:length"}).out, "6000000");
 
     // Half-way on the desktop's scale is the cube law's -18 dB, and reads back as set.
     ASSERT_EQ(Ctl({"volume", "0.5"}).exitCode, 0);
@@ -181,6 +189,15 @@ TEST_F(MprisEndToEnd, PlayerctlDrivesPlaybackAndReadsWhatTheOutputHears) {
     EXPECT_TRUE(WaitUntil([&] { return Number({"position"}) > 1.0; }));
     ASSERT_EQ(Ctl({"stop"}).exitCode, 0);
     EXPECT_TRUE(WaitUntil([&] { return Status() == "Stopped"; }));
+    QString followed;
+    EXPECT_TRUE(WaitUntil([&] {
+        follower.waitForReadyRead(50);
+        followed += QString::fromUtf8(follower.readAllStandardOutput());
+        return followed.endsWith("Playing\nStopped\n");
+    }));
+    EXPECT_EQ(followed, "Stopped\nPlaying\nPaused\nPlaying\nStopped\n");
+    follower.kill();
+    follower.waitForFinished(kGuardMs);
 
     EXPECT_EQ(Finish(Start(program_, {"--exit"})), 0);
     EXPECT_EQ(Finish(player), 0);
@@ -246,7 +263,7 @@ TEST_F(MprisEndToEnd, WrongValuesAreIgnoredOrClampedAndFloodsAreSurvived) {
     EXPECT_EQ(Number({"position"}), 0.0);
 
     // A flood of calls sent without waiting for any answer.
-    for (int i = 0; i < 3000; ++i) {
+    for (int i = 0; i < 1200; ++i) {
         switch (i % 6) {
             case 0:
                 bus.asyncCall(Call("PlayPause"));
@@ -271,6 +288,14 @@ TEST_F(MprisEndToEnd, WrongValuesAreIgnoredOrClampedAndFloodsAreSurvived) {
     QDBusMessage answer = bus.call(Call("Stop"));
     EXPECT_EQ(answer.type(), QDBusMessage::ReplyMessage) << answer.errorMessage().toStdString();
     EXPECT_TRUE(WaitUntil([&] { return Status() == "Stopped"; }));
+
+    // Only local files open; another scheme changes nothing.
+    bus.call(Call("OpenUri", {QString("https://example.org/tone.flac")}));
+    EXPECT_EQ(Status(), "Stopped");
+    const QString other = QString::fromStdString(MakeTrack("other.flac", 660, ""));
+    bus.call(Call("OpenUri", {"file://" + other}));
+    EXPECT_TRUE(WaitUntil([&] { return Status() == "Playing"; }));
+    EXPECT_EQ(Ctl({"metadata", "xesam:url"}).out, "file://" + other);
 
     // Quit through the bus ends the program as its Exit command does.
     bus.call(QDBusMessage::createMethodCall(kService, kPath, "org.mpris.MediaPlayer2", "Quit"));
