@@ -48,13 +48,9 @@ class MprisEndToEnd : public quorvel::test_support::EndToEndTest {
         ASSERT_TRUE(Installed("playerctl")) << "scripts/deps.sh installs playerctl";
         bus_ = std::make_unique<SessionBus>();
         ASSERT_FALSE(bus_->address().isEmpty()) << "scripts/deps.sh installs dbus-daemon";
-        program_ = root_ / "prog";
-        fs::copy(QUORVEL_BIN_DIR, program_, fs::copy_options::recursive);
-        fs::create_directories(program_ / "portable");
         wav_ = root_ / "heard.wav";
-        std::ofstream(program_ / "portable" / "quorvel.ini")
-            << "[preferences]\naudio_system_name=WaveFile\n"
-            << "[wavefile]\npath=" << wav_.string() << "\nsample_rate=" << kRate << "\n";
+        InstallPortableProgram("[preferences]\naudio_system_name=WaveFile\n[wavefile]\npath=" +
+                               wav_.string() + "\nsample_rate=" + std::to_string(kRate) + "\n");
     }
 
     void TearDown() override {
@@ -140,7 +136,7 @@ class MprisEndToEnd : public quorvel::test_support::EndToEndTest {
     }
 
     std::unique_ptr<SessionBus> bus_;
-    fs::path program_, wav_;
+    fs::path wav_;
 };
 
 TEST_F(MprisEndToEnd, PlayerctlDrivesPlaybackAndReadsWhatTheOutputHears) {
@@ -201,8 +197,7 @@ TEST_F(MprisEndToEnd, PlayerctlDrivesPlaybackAndReadsWhatTheOutputHears) {
 
     EXPECT_EQ(Finish(Start(program_, {"--exit"})), 0);
     EXPECT_EQ(Finish(player), 0);
-    EXPECT_NE(ReadText(program_ / "portable" / "quorvel.ini").find("volume_db=-18.06"),
-              std::string::npos);
+    EXPECT_NE(ReadText(portable_ / "quorvel.ini").find("volume_db=-18.06"), std::string::npos);
 
     // The output heard the first track at full volume, then the second one at -18 dB.
     WavContent heard = ReadWav(wav_.string(), Trailing::kRead);
