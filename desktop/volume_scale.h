@@ -1,11 +1,11 @@
 // The desktop's volume scale (0.0 silent .. 1.0 full) against the player's decibels
 // (-150 .. 0 dB).
 //
-// The curve is the cube law the desktop's own mixers use: amplitude = volume^3, so
-// dB = 60 * log10(volume). Half-way on a desktop slider is -18 dB, which sounds about half
-// as loud, and each 2 dB step of the player's Volume +/- commands is a similar step on the
-// desktop's slider wherever it stands. Volumes at or below 10^(-150/60) (about 0.0032)
-// are the player's floor, -150 dB, which reads back as exactly 0.0.
+// The curve is the one of the player's own volume slider: halving the volume lowers it by
+// 10 dB, which is heard as about half as loud, so volume = 2^(dB / 10) and
+// dB = 10 * log2(volume): 1.0 is 0 dB, 0.5 is -10 dB, 0.25 is -20 dB. The desktop's sound
+// menu and the transport strip's slider therefore stand at the same place. Volumes at or
+// below 2^-15 (about 0.00003) are the player's floor, -150 dB, which reads back as 0.0.
 #pragma once
 
 namespace desktop {

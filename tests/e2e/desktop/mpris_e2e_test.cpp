@@ -166,7 +166,8 @@ TEST_F(MprisEndToEnd, PlayerctlDrivesPlaybackAndReadsWhatTheOutputHears) {
     EXPECT_TRUE(WaitUntil([&] { return Status() == "Playing"; }));
     EXPECT_EQ(Ctl({"metadata", "mpris:length"}).out, "6000000");
 
-    // Half-way on the desktop's scale is the cube law's -18 dB, and reads back as set.
+    // Half-way on the desktop's scale is -10 dB, as on the player's own slider, and reads
+    // back as set.
     ASSERT_EQ(Ctl({"volume", "0.5"}).exitCode, 0);
     EXPECT_NEAR(Number({"volume"}), 0.5, 1e-6);
 
@@ -197,9 +198,9 @@ TEST_F(MprisEndToEnd, PlayerctlDrivesPlaybackAndReadsWhatTheOutputHears) {
 
     EXPECT_EQ(Finish(Start(program_, {"--exit"})), 0);
     EXPECT_EQ(Finish(player), 0);
-    EXPECT_NE(ReadText(portable_ / "quorvel.ini").find("volume_db=-18.06"), std::string::npos);
+    EXPECT_NE(ReadText(portable_ / "quorvel.ini").find("volume_db=-10.00"), std::string::npos);
 
-    // The output heard the first track at full volume, then the second one at -18 dB.
+    // The output heard the first track at full volume, then the second one at -10 dB.
     WavContent heard = ReadWav(wav_.string(), Trailing::kRead);
     ASSERT_EQ(heard.channels, 2);
     size_t first = 0;
@@ -211,7 +212,7 @@ TEST_F(MprisEndToEnd, PlayerctlDrivesPlaybackAndReadsWhatTheOutputHears) {
     EXPECT_NEAR(ToneBefore(heard, start, 0.2), 440, 5);
     EXPECT_NEAR(PeakBefore(heard, start, 0.2), 0.5, 0.01);
     EXPECT_NEAR(ToneBefore(heard, last / 2, 0.3), 660, 5);
-    EXPECT_NEAR(PeakBefore(heard, last / 2, 0.3), 0.5 * std::pow(10.0, -18.06 / 20), 0.005);
+    EXPECT_NEAR(PeakBefore(heard, last / 2, 0.3), 0.5 * std::pow(10.0, -10.0 / 20), 0.005);
 }
 
 TEST_F(MprisEndToEnd, WrongValuesAreIgnoredOrClampedAndFloodsAreSurvived) {

@@ -10,15 +10,15 @@ namespace {
 using desktop::DecibelsForVolume;
 using desktop::VolumeForDecibels;
 
-TEST(VolumeScale, DesktopVolumesMapToDecibelsByTheCubeLawAndClampAtTheEnds) {
+TEST(VolumeScale, HalvingTheDesktopVolumeLowersTheDecibelsByTenAndTheEndsClamp) {
     const double inf = std::numeric_limits<double>::infinity();
     struct Case {
         double volume;
         double decibels;
     } cases[] = {
-        {1.0, 0.0},      {0.5, -18.0618}, {0.1, -60.0}, {0.01, -120.0}, {0.0, -150.0},
-        {0.001, -150.0},  // below the floor
-        {-3.0, -150.0},  {-inf, -150.0},  {7.0, 0.0},   {inf, 0.0},     {std::nan(""), -150.0},
+        {1.0, 0.0},     {0.5, -10.0},   {0.25, -20.0}, {0.1, -33.2193}, {0.001, -99.6578},
+        {0.0, -150.0},  {1e-5, -150.0},  // below the floor
+        {-3.0, -150.0}, {-inf, -150.0}, {7.0, 0.0},    {inf, 0.0},      {std::nan(""), -150.0},
     };
     for (const Case& c : cases)
         EXPECT_NEAR(DecibelsForVolume(c.volume), c.decibels, 1e-4) << c.volume;
