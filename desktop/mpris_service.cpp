@@ -7,6 +7,7 @@
 #include <QFileInfo>
 #include <QStringList>
 #include <QUrl>
+#include <chrono>
 #include <cmath>
 #include <limits>
 
@@ -25,6 +26,8 @@ constexpr int kPollPeriodMs = 250;
 constexpr char kPlayerInterface[] = "org.mpris.MediaPlayer2.Player";
 constexpr char kTrackIdPrefix[] = "/org/quorvel/track/";
 constexpr double kMicrosecondsPerSecond = 1e6;
+// A position more than this away from where playing (or pausing) would have put it moved.
+constexpr double kJumpSeconds = 1.0;
 
 qlonglong Microseconds(double seconds) {
     if (!(seconds > 0.0)) return 0;
@@ -198,8 +201,7 @@ void MprisService::Seek(qlonglong offsetMicroseconds) {
         Next();
         return;
     }
-    emit Seeked(Microseconds(target));
-    RefreshSoon();
+    AnnounceSeek(target);
 }
 
 void MprisService::SetPosition(const QDBusObjectPath& trackId, qlonglong positionMicroseconds) {
@@ -218,8 +220,7 @@ void MprisService::SetPosition(const QDBusObjectPath& trackId, qlonglong positio
         if (!player->isLoaded() || player->currentPath() != view.path) return;
         player->SeekTo(target);
     }
-    emit Seeked(positionMicroseconds);
-    RefreshSoon();
+    AnnounceSeek(target);
 }
 
 void MprisService::OpenUri(const QString& uri) {
@@ -396,6 +397,33 @@ void MprisService::RefreshSoon() {
     if (!refreshSoon_.isActive()) refreshSoon_.start();
 }
 
+void MprisService::AnnounceSeek(double seconds) {
+    emit Seeked(Microseconds(seconds));
+    lastPosition_ = seconds;
+    lastPositionTime_ = std::chrono::steady_clock::now();
+    RefreshSoon();
+}
+
+void MprisService::NoticeJumps(const PlayerView& view) {
+    const auto now = std::chrono::steady_clock::now();
+    // Only a track that was playing or paused at the last look and still is can have
+    // jumped; a new track starting at 0 is no jump.
+    const bool sameTrack = view.loaded && lastStatus_ == view.status && lastTrackId_ == trackId_;
+    if (sameTrack) {
+        const double elapsed = view.status == PlaybackStatus::kPlaying
+                                   ? std::chrono::duration<double>(now - lastPositionTime_).count()
+                                   : 0.0;
+        const double drift = view.positionSeconds - (lastPosition_ + elapsed);
+        // Moved by a menu command, a key or the seek slider: clients that extrapolate the
+        // position are told.
+        if (std::abs(drift) > kJumpSeconds) emit Seeked(Microseconds(view.positionSeconds));
+    }
+    lastStatus_ = view.status;
+    lastTrackId_ = trackId_;
+    lastPosition_ = view.positionSeconds;
+    lastPositionTime_ = now;
+}
+
 void MprisService::Refresh() {
     PlayerView view;
     if (!Read(view)) {
@@ -404,6 +432,7 @@ void MprisService::Refresh() {
         return;
     }
     UpdateTrackId(view);
+    NoticeJumps(view);
     const QVariantMap now = PlayerProperties(view);
     QVariantMap changed;
     for (auto it = now.begin(); it != now.end(); ++it)

@@ -9,7 +9,8 @@
 // track that is no longer current is ignored, NaN is ignored.
 //
 // The state is polled (as the transport strip does) and every change is announced with
-// PropertiesChanged; a seek made through the bus is announced with Seeked.
+// PropertiesChanged; a seek, made through the bus or noticed as a jump of the position, is
+// announced with Seeked.
 //
 // Threads: UI thread only; the bus delivers calls there. Ownership: the links are borrowed
 // and must stay callable while the service lives; `player` returns null once the main
@@ -21,6 +22,7 @@
 #include <QObject>
 #include <QTimer>
 #include <QVariantMap>
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <string>
@@ -116,6 +118,10 @@ class MprisService : public QObject {
     // Refreshes soon, once however many calls come in before.
     void RefreshSoon();
     void UpdateTrackId(const PlayerView& view);
+    // Announces a seek made here and takes its target as the new reference.
+    void AnnounceSeek(double seconds);
+    // Announces a position that moved other than by playing (a seek from the menu).
+    void NoticeJumps(const PlayerView& view);
     QVariantMap Metadata(const PlayerView& view);
     QVariantMap PlayerProperties(const PlayerView& view);
 
@@ -130,6 +136,11 @@ class MprisService : public QObject {
     uint64_t trackNumber_ = 0;
     std::string trackPath_;
     bool trackLoaded_ = false;
+    // The state at the last look, against which NoticeJumps measures.
+    PlaybackStatus lastStatus_ = PlaybackStatus::kStopped;
+    QString lastTrackId_;
+    double lastPosition_ = 0.0;
+    std::chrono::steady_clock::time_point lastPositionTime_;
     // The cover file of `coverTrack_`, looked for once per track.
     std::string coverTrack_;
     std::string cover_;
