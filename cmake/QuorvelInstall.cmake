@@ -29,6 +29,7 @@ install(CODE "
   file(REMOVE \"\${bin_dir}/quorvel\")
   file(CREATE_LINK \"${quorvel_link_target}\" \"\${bin_dir}/quorvel\" SYMBOLIC)
   message(STATUS \"Installing: \${bin_dir}/quorvel -> ${quorvel_link_target}\")
+  list(APPEND CMAKE_INSTALL_MANIFEST_FILES \"\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_BINDIR}/quorvel\")
 ")
 
 install(FILES ${PROJECT_SOURCE_DIR}/desktop/quorvel.desktop

@@ -35,8 +35,11 @@ class InstallEndToEnd : public quorvel::test_support::EndToEndTest {
         prefix_ = root_ / "prefix";
         QProcess install;
         install.setProcessChannelMode(QProcess::MergedChannels);
-        install.start(QUORVEL_CMAKE_COMMAND, {"--install", QUORVEL_BUILD_DIR, "--prefix",
-                                              QString::fromStdString(prefix_.string())});
+        // Named by its component, the install keeps its list of files apart from the
+        // build's install_manifest.txt, which stays the list of the user's own install.
+        install.start(QUORVEL_CMAKE_COMMAND,
+                      {"--install", QUORVEL_BUILD_DIR, "--component", "Unspecified", "--prefix",
+                       QString::fromStdString(prefix_.string())});
         ASSERT_TRUE(install.waitForFinished(kGuardMs));
         ASSERT_EQ(install.exitCode(), 0) << install.readAll().toStdString();
     }
