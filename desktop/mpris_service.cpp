@@ -1,7 +1,6 @@
 #include "desktop/mpris_service.h"
 
-#include <unistd.h>
-
+#include <QCoreApplication>
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
 #include <QFileInfo>
@@ -91,7 +90,7 @@ bool MprisService::Register() {
     if (!bus_.registerService(name)) {
         // Another player of ours holds the name (a second instance in another session on
         // the same bus, say): the protocol's name for a further instance.
-        name += QStringLiteral(".instance%1").arg(::getpid());
+        name += QStringLiteral(".instance%1").arg(QCoreApplication::applicationPid());
         if (!bus_.registerService(name)) {
             bus_.unregisterObject(QString::fromLatin1(kMprisObjectPath));
             return false;
