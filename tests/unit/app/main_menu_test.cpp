@@ -122,9 +122,8 @@ TEST_F(MainMenuTest, OnlyItemsWhoseWindowOrFileTaskIsMissingAreGreyed) {
     const std::set<int> greyed{res::kCmdPlayFolder,  res::kCmdPlayFiles,    res::kCmdAddFolder,
                                res::kCmdAddFiles,    res::kCmdLoadPlaylist, res::kCmdFind,
                                res::kCmdCut,         res::kCmdCopy,         res::kCmdPaste,
-                               res::kCmdExactVolume, res::kCmdViewArtwork,  res::kCmdPreferences,
-                               res::kCmdAbout,       res::kCmdChangelog,    res::kCmdLicense,
-                               res::kHeaderTextFile, res::kHeaderOnline};
+                               res::kCmdViewArtwork, res::kCmdPreferences,  res::kHeaderTextFile,
+                               res::kHeaderOnline};
     for (int id : Menu().CommandIds()) {
         const bool expectGreyed = greyed.count(id) != 0;
         EXPECT_EQ(Menu().IsEnabled(id), !expectGreyed) << id;
