@@ -165,6 +165,8 @@ TEST_F(MprisEndToEnd, PlayerctlDrivesPlaybackAndReadsWhatTheOutputHears) {
     ASSERT_EQ(Ctl({"play"}).exitCode, 0);
     EXPECT_TRUE(WaitUntil([&] { return Status() == "Playing"; }));
     EXPECT_EQ(Ctl({"metadata", "mpris:length"}).out, "6000000");
+    // Half a second of the first track at full volume before anything changes.
+    EXPECT_TRUE(WaitUntil([&] { return Number({"position"}) >= 0.5; }));
 
     // Half-way on the desktop's scale is -10 dB, as on the player's own slider, and reads
     // back as set.
