@@ -228,11 +228,11 @@ void FileTask::AddFound() {
     Clock::time_point lastAppend = Clock::now() - kAppendPeriod;
     while (taken < found_.size() && !cancel_) {
         const size_t now = reader_->Take(batch, kReadWait);
-        if (now == 0) continue;
         taken += now;
-        SetCurrent(taken - 1);
+        if (now > 0) SetCurrent(taken - 1);
+        // Rows already read are shown while the next file is slow to read.
         const bool last = taken == found_.size();
-        if (last || Clock::now() - lastAppend >= kAppendPeriod) {
+        if (!batch.empty() && (last || Clock::now() - lastAppend >= kAppendPeriod)) {
             if (!targets_.playlist->AddRows(batch)) break;  // the window is closing
             lastAppend = Clock::now();
         }
