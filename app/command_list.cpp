@@ -39,6 +39,7 @@ CommandList BuildCommandList(const std::vector<std::string>& tokens) {
     CommandList list;
     CollectFileOption(tokens, "--add", CmdAddFile, list, list.addList);
     CollectFileOption(tokens, "--addnew", CmdNewPlaylist, list, list.newList);
+    CollectFileOption(tokens, "--open", CmdOpenBegin, list, list.openList);
     static const std::pair<const char*, int32_t> kTransport[] = {
         {"--pause", CmdPause}, {"--previous", CmdPrevious}, {"--next", CmdNext},
         {"--play", CmdPlay},   {"--stop", CmdStop},         {"--exit", CmdExit},
@@ -53,7 +54,7 @@ CommandList BuildCommandList(const std::vector<std::string>& tokens) {
 void MakeFilesAbsolute(CommandList& list, const std::string& folder) {
     if (folder.empty()) return;
     std::string base = folder.back() == '/' ? folder : folder + '/';
-    for (auto* files : {&list.addList, &list.newList})
+    for (auto* files : {&list.addList, &list.newList, &list.openList})
         for (std::string& file : *files)
             if (!file.empty() && file.front() != '/') file.insert(0, base);
 }
@@ -77,6 +78,11 @@ void DeliverCommandList(CommandList& list, const CommandSink& send) {
             // Without files nothing is cleared; a second "--addnew" finds the list empty.
             if (!list.newList.empty())
                 delivered = send(CmdNewPlaylist, std::string()) && sendFiles(list.newList);
+        } else if (code == CmdOpenBegin) {
+            // Like "--addnew": a second "--open" finds the list empty and sends nothing.
+            if (!list.openList.empty())
+                delivered = send(CmdOpenBegin, std::string()) && sendFiles(list.openList) &&
+                            send(CmdOpenPlay, std::string());
         } else {
             delivered = send(static_cast<uint32_t>(code), std::string());
         }

@@ -20,12 +20,17 @@ enum RemoteCommand : uint32_t {
     CmdExit = 8,
     CmdShow = 9,
     CmdHide = 10,
+    // The desktop's "open with": the files added after CmdOpenBegin (by CmdAddFile) are
+    // opened, and CmdOpenPlay plays the first of them that was added.
+    CmdOpenBegin = 11,
+    CmdOpenPlay = 12,
 };
 
 struct CommandList {
-    std::vector<int32_t> codes;        // ordered by kind, not by position
-    std::vector<std::string> addList;  // files following "--add"
-    std::vector<std::string> newList;  // files following "--addnew"
+    std::vector<int32_t> codes;         // ordered by kind, not by position
+    std::vector<std::string> addList;   // files following "--add"
+    std::vector<std::string> newList;   // files following "--addnew"
+    std::vector<std::string> openList;  // files following "--open"
 };
 
 // The tokens of a command line given as arguments (without the program name). Each argument

@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "app/command_list.h"
+#include "app/desktop_link.h"
 #include "app/main_window.h"
 #include "app/settings/settings_file.h"
 #include "app/settings_folders.h"
@@ -160,9 +161,12 @@ int RunInstance(int argc, char** argv, CommandList& commands) {
         return true;
     });
     receiver->Release();
+    // Media keys and the desktop's player controls; none without a session bus.
+    std::unique_ptr<desktop::MprisService> desktopLink = StartDesktopLink(*state);
     if (exitRequested && state->handle) state->handle->SendCommand(res::kCmdExit);
 
     int exitCode = QApplication::exec();
+    desktopLink.reset();
     receiver.reset();
     // The loop ends through the window's destruction; should it end otherwise, the window
     // still saves its state. Destroyed windows are deleted before their state goes.

@@ -323,9 +323,28 @@ bool MainDialog::HandleRemoteCommand(uint32_t code, const std::string& payload) 
         case CmdHide:
             hide();
             return true;
+        case CmdOpenBegin:
+            openFromRow_ =
+                state_.playlistView ? state_.playlistView->playlist().model().count() : -1;
+            return true;
+        case CmdOpenPlay:
+            PlayOpenedFiles();
+            return true;
         default:
             return true;  // codes of other versions are ignored
     }
+}
+
+void MainDialog::PlayOpenedFiles() {
+    // The first opened file that made it into the playlist plays, as a double-click on its
+    // row would play it; when none did, nothing changes.
+    const int row = openFromRow_;
+    openFromRow_ = -1;
+    if (row < 0 || !state_.playlistView || state_.playlistView->playlist().model().count() <= row)
+        return;
+    PlayerLockGuard lock(PlayerLock());
+    player_->StopPlayback();
+    player_->PlayTrack(row, true);
 }
 
 // ---- title ---------------------------------------------------------------------------

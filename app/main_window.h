@@ -141,6 +141,8 @@ class MainDialog : public kit::Dialog {
   private:
     // The receiver's side of the forwarding protocol; false for a malformed message.
     bool HandleRemoteCommand(uint32_t code, const std::string& payload);
+    // Ends a forwarded "--open": plays the first of the files it added.
+    void PlayOpenedFiles();
     // Fills `commands_` (main_commands.cpp).
     void RegisterCommands();
     // Asks for a file name and writes the playlist there.
@@ -183,4 +185,6 @@ class MainDialog : public kit::Dialog {
     // What each command id does. Menu items, key actions and forwarded commands all come
     // through OnCommand and are looked up here; ids without an entry are ignored.
     std::map<int, std::function<void()>> commands_;
+    // The row count when a forwarded "--open" began; -1 outside one.
+    int openFromRow_ = -1;
 };

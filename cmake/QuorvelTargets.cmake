@@ -22,6 +22,8 @@ function(quorvel_plugin name)
   target_link_libraries(${name} PRIVATE quorvel_plugin_api)
   target_link_options(${name} PRIVATE -Wl,--no-undefined)
   quorvel_warnings(${name})
+  # Installed with the program (cmake/QuorvelInstall.cmake).
+  set_property(GLOBAL APPEND PROPERTY QUORVEL_PLUGIN_TARGETS ${name})
 endfunction()
 
 # A test executable registered with CTest; GUI code runs headless.

@@ -1,4 +1,5 @@
 #include <QIcon>
+#include <QImage>
 #include <QPainter>
 #include <QPixmap>
 
@@ -6,13 +7,11 @@
 
 namespace res {
 
-namespace {
-
 // A record on a dark tile: drawn at each size so that the small icon stays crisp.
-QPixmap DrawIcon(int size) {
-    QPixmap pixmap(size, size);
-    pixmap.fill(Qt::transparent);
-    QPainter p(&pixmap);
+QImage DrawProgramIcon(int size) {
+    QImage image(size, size, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    QPainter p(&image);
     p.setRenderHint(QPainter::Antialiasing);
     p.setPen(Qt::NoPen);
     p.setBrush(QColor(0x20, 0x24, 0x2c));
@@ -24,15 +23,14 @@ QPixmap DrawIcon(int size) {
     p.drawEllipse(centre, size * 0.16, size * 0.16);
     p.setBrush(QColor(0x20, 0x24, 0x2c));
     p.drawEllipse(centre, size * 0.05, size * 0.05);
-    return pixmap;
+    p.end();
+    return image;
 }
-
-}  // namespace
 
 QIcon ProgramIcon() {
     QIcon icon;
-    icon.addPixmap(DrawIcon(16));
-    icon.addPixmap(DrawIcon(32));
+    icon.addPixmap(QPixmap::fromImage(DrawProgramIcon(16)));
+    icon.addPixmap(QPixmap::fromImage(DrawProgramIcon(32)));
     return icon;
 }
 

@@ -3,6 +3,7 @@
 #pragma once
 
 class QIcon;
+class QImage;
 
 namespace res {
 
@@ -13,5 +14,8 @@ void RegisterMenus();
 
 // Icon 102, the program's icon at 16 x 16 and 32 x 32 pixels. Needs a Qt application.
 QIcon ProgramIcon();
+// The program's icon drawn at `size` x `size` pixels; no Qt application needed (the desktop
+// icons are drawn with it at build time).
+QImage DrawProgramIcon(int size);
 
 }  // namespace res

@@ -13,6 +13,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev libmp3lame-dev
   fonts-liberation2 fonts-dejavu-core locales
   flac mpg123 sox xvfb xauth xdotool imagemagick pulseaudio
+  dbus-daemon playerctl desktop-file-utils
 )
 if [ "${1:-}" = fuzz ]; then
   packages+=(clang libclang-rt-14-dev)

@@ -18,6 +18,7 @@ std::vector<Message> Deliver(const Tokens& tokens) {
     });
     EXPECT_TRUE(list.addList.empty());
     EXPECT_TRUE(list.newList.empty());
+    EXPECT_TRUE(list.openList.empty());
     return sent;
 }
 
@@ -57,6 +58,14 @@ TEST(CommandList, BuildsAndDeliversMessagesByKindNotByPosition) {
           Code(CmdExit), Code(CmdShow), Code(CmdHide)}},
         {"repeated option repeats", {"--next", "--next"}, {Code(CmdNext), Code(CmdNext)}},
         {"sleep is not a command", {"--sleep", "--play"}, {Code(CmdPlay)}},
+        {"open frames its files and comes after adds and new lists",
+         {"--open", "o1", "o2", "--addnew", "n", "--add", "a"},
+         {Add("a"), Code(CmdNewPlaylist), Add("n"), Code(CmdOpenBegin), Add("o1"), Add("o2"),
+          Code(CmdOpenPlay)}},
+        {"open without files sends nothing", {"--open", "--play"}, {Code(CmdPlay)}},
+        {"second open finds its list empty",
+         {"--open", "x", "--open", "y"},
+         {Code(CmdOpenBegin), Add("x"), Add("y"), Code(CmdOpenPlay)}},
     };
     for (const Case& c : cases) EXPECT_EQ(Deliver(c.tokens), c.expected) << c.name;
 }
@@ -78,12 +87,13 @@ TEST(CommandList, EveryArgumentIsATokenEvenOneThatLooksLikeAComment) {
 }
 
 TEST(CommandList, RelativeFilesBecomeAbsoluteAgainstTheStartingFolder) {
-    CommandList list = BuildCommandList(
-        {"--add", "a.flac", "/abs/b.mp3", "../up/c.flac", "--addnew", "#d.flac", "--play"});
+    CommandList list = BuildCommandList({"--add", "a.flac", "/abs/b.mp3", "../up/c.flac",
+                                         "--addnew", "#d.flac", "--open", "e", "--play"});
     MakeFilesAbsolute(list, "/home/u/Music");
     EXPECT_EQ(list.addList,
               (Tokens{"/home/u/Music/a.flac", "/abs/b.mp3", "/home/u/Music/../up/c.flac"}));
     EXPECT_EQ(list.newList, (Tokens{"/home/u/Music/#d.flac"}));
+    EXPECT_EQ(list.openList, (Tokens{"/home/u/Music/e"}));
     MakeFilesAbsolute(list, "/");
     EXPECT_EQ(list.addList.front(), "/home/u/Music/a.flac");  // already absolute
 }

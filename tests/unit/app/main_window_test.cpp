@@ -211,7 +211,7 @@ TEST_F(MainWindowTest, ForwardedCommandsReachTheirActionsAndBadOnesAreIgnored) {
     EXPECT_TRUE(window->SendCopyData(CmdShow, ""));
     EXPECT_TRUE(window->isVisible());
     EXPECT_TRUE(window->SendCopyData(0, ""));
-    EXPECT_TRUE(window->SendCopyData(11, "junk"));
+    EXPECT_TRUE(window->SendCopyData(99, "junk"));
     EXPECT_FALSE(window->SendCopyData(CmdAddFile, "no terminator.flac"));
     EXPECT_TRUE(window->SendCopyData(CmdAddFile, PathPayload("/m/a b.flac")));
     EXPECT_TRUE(window->SendCopyData(CmdAddFile, std::string("/m/c.flac\0junk", 14)));
