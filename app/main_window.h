@@ -20,6 +20,7 @@
 #include "kit/window_sizer.h"
 #include "playback/audio_system.h"
 #include "playback/player.h"
+#include "playlist/find_window.h"
 #include "playlist/playlist_view.h"
 #include "skin/theme_pack.h"
 
@@ -53,6 +54,7 @@ struct MainWindow {
     QPointer<playlist::PlaylistView> playlistView;
     QPointer<kit::Dialog> transportPanel;
     QPointer<QWidget> preferences;
+    playlist::FindBox find;
     std::string title;
     TransientStatus transientStatus;
 };

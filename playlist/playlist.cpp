@@ -239,6 +239,11 @@ void Playlist::SelectNone() {
     selection_.setCurrentIndex(QModelIndex(), QItemSelectionModel::NoUpdate);
 }
 
+void Playlist::FocusRow(int row) {
+    if (row >= 0 && row < model_.count())
+        selection_.setCurrentIndex(model_.index(row, 0), QItemSelectionModel::NoUpdate);
+}
+
 void Playlist::SelectAll() {
     if (model_.count() == 0) return;
     // Cleared first: adding one range to a selection of many separate ranges costs the

@@ -103,6 +103,8 @@ class Playlist : public QObject {
     void SelectOnly(const std::vector<int>& sortedRows, int focus);
     void SelectNone();
     void SelectAll();
+    // Moves the focus to `row` (a valid row) and leaves the selection as it is.
+    void FocusRow(int row);
 
     // Asks the window to scroll `row` into view (nothing for -1), or to give the list the
     // keyboard focus.

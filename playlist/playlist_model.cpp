@@ -16,6 +16,14 @@ void PlaylistModel::appendRows(std::vector<CellTexts>&& rows, const std::vector<
     endInsertRows();
 }
 
+void PlaylistModel::insertRows(int at, const std::vector<CellTexts>& rows,
+                               const std::vector<int32_t>& keys) {
+    if (rows.empty()) return;
+    beginInsertRows(QModelIndex(), at, at + static_cast<int>(rows.size()) - 1);
+    rows_.insertBlock(at, rows, keys);
+    endInsertRows();
+}
+
 void PlaylistModel::setCell(int row, int column, std::string_view text) {
     rows_.setCell(row, column, text);
     QModelIndex at = index(row, column);

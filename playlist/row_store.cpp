@@ -125,6 +125,19 @@ void RowStore::insert(int at, const CellTexts& cells, int32_t key) {
     rows_.insert(rows_.begin() + at, MakeRow(views, key));
 }
 
+void RowStore::insertBlock(int at, const std::vector<CellTexts>& rows,
+                           const std::vector<int32_t>& keys) {
+    std::vector<Row> made;
+    made.reserve(rows.size());
+    std::array<std::string_view, kColumnCount> views;
+    for (size_t i = 0; i < rows.size(); ++i) {
+        for (int c = 0; c < kColumnCount; ++c) views[c] = rows[i][c];
+        made.push_back(MakeRow(views, keys[i]));
+    }
+    rows_.insert(rows_.begin() + at, std::make_move_iterator(made.begin()),
+                 std::make_move_iterator(made.end()));
+}
+
 void RowStore::remove(int first, int count) {
     rows_.erase(rows_.begin() + first, rows_.begin() + first + count);
 }

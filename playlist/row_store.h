@@ -48,6 +48,9 @@ class RowStore {
     // Inserts before row `at` (at == size() appends).
     void insert(int at, const CellTexts& cells, int32_t key);
     void append(const CellTexts& cells, int32_t key) { insert(size(), cells, key); }
+    // Inserts `rows` (with `keys`, one each) before row `at` in one step: the rows below
+    // move once, however many rows come in.
+    void insertBlock(int at, const std::vector<CellTexts>& rows, const std::vector<int32_t>& keys);
     void remove(int first, int count);
     void clear() { rows_.clear(); }
     // Reorders the rows: new row i is the old row order[i]. `order` is a permutation.

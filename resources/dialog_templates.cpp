@@ -27,6 +27,14 @@ std::vector<kit::DialogTemplate> DialogTemplates() {
          kit::kStyleCaption | kit::kStyleSystemMenu | kit::kStyleModalFrame,
          {{kProgressText, ControlKind::Static, "Preparing...", 4, 4, 237, 8},
           {kProgressBar, ControlKind::ProgressBar, "", 4, 14, 237, 14}}},
+        // The find window: one edit line that fills it.
+        {kFindDialog,
+         "find_superhost",
+         "Find",
+         139,
+         14,
+         kit::kStyleCaption | kit::kStyleSystemMenu,
+         {{kFindEdit, ControlKind::Edit, "", 0, 0, 139, 14}}},
     };
 }
 

@@ -9,10 +9,12 @@ inline constexpr int kMainDialog = 101;
 inline constexpr int kTransportDialog = 117;
 inline constexpr int kPlaylistDialog = 123;
 inline constexpr int kFileProgressDialog = 135;
+inline constexpr int kFindDialog = 152;
 
 // Controls.
 inline constexpr int kProgressText = 1094;
 inline constexpr int kProgressBar = 1073;
+inline constexpr int kFindEdit = 1093;
 
 // Icons and menus.
 inline constexpr int kProgramIcon = 102;

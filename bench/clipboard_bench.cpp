@@ -1,0 +1,188 @@
+// Copy, paste and the find window at 100,000 rows, through the real playlist window and
+// the real find window (headless). Prints wall times.
+//
+// Usage: bench_clipboard_bench [rows, default 100000]
+//
+// Copy all + paste: every row selected and copied, then pasted above the first row, with
+// the repaint; the bench checks that the PathList, the numbering, the current track and the
+// queue are in step afterwards and prints "in step" or what is wrong.
+//
+// Find: one keystroke is the text changed in the edit line, one tick of the window's
+// search timer (the search over every title, the selection of the matches, the focus and
+// the scroll) and the repaint of the list. The keystrokes type texts that match all rows,
+// scattered rows, few rows and none, then the same over titles with accents.
+#include <QApplication>
+#include <QLineEdit>
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "app/settings/settings_file.h"
+#include "audio_fixtures.h"
+#include "bench/realistic_playlist.h"
+#include "playback/player.h"
+#include "playback/player_lock.h"
+#include "playlist/clipboard.h"
+#include "playlist/editing.h"
+#include "playlist/find_window.h"
+#include "playlist/playlist_table.h"
+#include "playlist/playlist_view.h"
+#include "resources/program_resources.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+using playback::PlayerLock;
+using playback::PlayerLockGuard;
+
+double Milliseconds(Clock::time_point since) {
+    return std::chrono::duration<double, std::milli>(Clock::now() - since).count();
+}
+
+void Pump() {
+    QCoreApplication::processEvents();
+    QCoreApplication::processEvents();
+}
+
+// "in step", or what is wrong with the PathList, numbering, current track or queue.
+std::string Verify(playlist::Playlist& list, const std::string& currentPath,
+                   const playback::PlayQueue& queue) {
+    const playlist::PlaylistModel& m = list.model();
+    const int path = playlist::ColumnByCommand(playlist::kFilePathColumnId);
+    PlayerLockGuard lock(PlayerLock());
+    const playback::Player& p = list.player();
+    if (p.pathList().size() != static_cast<size_t>(m.count())) return "PathList size differs";
+    for (int row = 0; row < m.count(); ++row) {
+        if (p.pathList()[static_cast<size_t>(row)] != m.cell(row, path))
+            return "PathList differs at row " + std::to_string(row);
+        if (m.cell(row, 1) != std::to_string(row + 1) || m.key(row) != row)
+            return "row " + std::to_string(row) + " misnumbered";
+    }
+    const int current = p.currentIndex();
+    if (current < 0 || current >= m.count()) return "current index outside";
+    if (m.cell(current, path) != currentPath) return "current track lost";
+    if (p.playQueue() != queue) return "queue changed";
+    return "in step";
+}
+
+void CopyAllAndPaste(playlist::PlaylistView& view) {
+    playlist::Playlist& list = view.playlist();
+    const int count = list.model().count();
+    std::string currentPath;
+    playback::PlayQueue queue;
+    {
+        PlayerLockGuard lock(PlayerLock());
+        list.player().SetCurrentTrack(count / 2);
+        currentPath = list.player().pathList()[static_cast<size_t>(count / 2)];
+        list.player().playQueue() = {list.player().pathList()[10], list.player().pathList()[20]};
+        queue = list.player().playQueue();
+    }
+    auto start = Clock::now();
+    playlist::SelectAll(list);
+    const std::string copied = playlist::CopyTracks(list);
+    const double copyMs = Milliseconds(start);
+
+    list.SelectOnly({0}, 0);
+    Pump();
+    const auto pasteStart = Clock::now();
+    const std::string pasted = playlist::PasteTracks(list);
+    Pump();
+    view.table().viewport()->repaint();
+    const double pasteMs = Milliseconds(pasteStart);
+    const double totalMs = copyMs + pasteMs;
+    std::printf("clipboard, %d rows:\n", count);
+    std::printf("  select all + copy                  %8.1f ms  (%s)\n", copyMs, copied.c_str());
+    std::printf("  paste above row 0 + repaint        %8.1f ms  (%s, %d rows, %s)\n", pasteMs,
+                pasted.c_str(), list.model().count(), Verify(list, currentPath, queue).c_str());
+    std::printf("  copy all + paste                   %8.1f ms  (%s 300 ms)\n", totalMs,
+                totalMs <= 300 ? "within" : "OVER");
+}
+
+// Types `text` one character at a time into the find window; prints each keystroke.
+double TypeInto(playlist::FindBox& box, playlist::PlaylistView& view, const QString& text) {
+    double worst = 0;
+    for (qsizetype n = 1; n <= text.size(); ++n) {
+        const QString typed = text.left(n);
+        const auto start = Clock::now();
+        box.edit->setText(typed);
+        box.dialog->SearchTick();
+        Pump();
+        view.table().viewport()->repaint();
+        const double ms = Milliseconds(start);
+        worst = std::max(worst, ms);
+        std::printf("    \"%s\"%*s %7.2f ms  %7zu matches  %s\n", typed.toUtf8().constData(),
+                    static_cast<int>(std::max<qsizetype>(0, 22 - typed.toUtf8().size())), "", ms,
+                    box.matches.size(), box.dialog->windowTitle().toUtf8().constData());
+    }
+    return worst;
+}
+
+void FindKeystrokes(playlist::PlaylistView& view, SettingsFile& settings) {
+    playlist::Playlist& list = view.playlist();
+    playlist::FindBox box;
+    playlist::OpenFindWindow(box, &view, list, settings);
+    if (!box.dialog) {
+        std::printf("find window: could not open\n");
+        return;
+    }
+    Pump();
+    box.edit->setFocus();
+    Pump();
+    if (!box.edit->hasFocus()) std::printf("  (the edit line has no focus: no search runs)\n");
+    std::printf("find window, %d titles, one keystroke each (search, selection, repaint):\n",
+                list.model().count());
+    double worst = TypeInto(box, view, "song number 4");
+    worst = std::max(worst, TypeInto(box, view, "(remastered 1997)"));
+    worst = std::max(worst, TypeInto(box, view, "qx"));
+    // Titles with letters outside ASCII take the slower comparison: every title gets one.
+    const int title = playlist::ColumnByCommand(playlist::kTitleColumnId);
+    list.model().setColumn(title, [](int row) {
+        return "Café número " + std::to_string(row) + " (Ré-édition " +
+               std::to_string(1990 + row % 30) + ")";
+    });
+    box.searchedLength = 0;
+    worst = std::max(worst, TypeInto(box, view, "CAFÉ NÚMERO 4"));
+    worst = std::max(worst, TypeInto(box, view, "ÉDITION 1997"));
+    std::printf("  slowest keystroke                  %8.2f ms  (%s 20 ms)\n", worst,
+                worst <= 20 ? "within" : "OVER");
+    box.dialog->Cancel();
+    Pump();
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const int rows = std::max(100, argc > 1 ? std::atoi(argv[1]) : 100000);
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    res::RegisterProgramResources();
+    quorvel::fixtures::TempDir dir;
+    const std::string folder = dir.path() + "/";
+    bench::WriteAutosave(folder + "quorvel.qpl", dir.path() + "/Music", rows);
+    SettingsFile settings(folder + "quorvel.ini");
+    playback::Player player;
+    {
+        auto* view = new playlist::PlaylistView(nullptr, settings, folder, player);
+        view->resize(1000, 700);
+        view->show();
+        Pump();
+        CopyAllAndPaste(*view);
+        view->Clear();
+        delete view;  // writes the autosave, empty now
+    }
+    bench::WriteAutosave(folder + "quorvel.qpl", dir.path() + "/Music", rows);
+    {
+        auto* view = new playlist::PlaylistView(nullptr, settings, folder, player);
+        view->resize(1000, 700);
+        view->show();
+        view->activateWindow();
+        Pump();
+        FindKeystrokes(*view, settings);
+        view->Clear();
+        delete view;
+    }
+    return 0;
+}

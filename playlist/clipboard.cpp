@@ -1,0 +1,139 @@
+#include "playlist/clipboard.h"
+
+#include "kit/tokenizer.h"
+#include "playback/player_lock.h"
+#include "playlist/cell_text.h"
+#include "playlist/editing.h"
+#include "playlist/playlist.h"
+#include "playlist/playlist_reader.h"
+#include "playlist/playlist_writer.h"
+
+namespace playlist {
+
+namespace {
+
+using playback::PlayerLock;
+using playback::PlayerLockGuard;
+
+const int kPathColumn = ColumnByCommand(kFilePathColumnId);
+const int kNumberColumn = ColumnByCommand(kNumberColumnId);
+
+std::string Status(const char* verb, size_t bytes) {
+    return std::string("| ") + verb + " " + std::to_string(bytes) + " bytes";
+}
+
+// Installs `text` as the clipboard, freeing the previous text, and returns the status to
+// show; nothing without text.
+std::string Install(std::unique_ptr<playback::TrackClipboard> text, const char* verb,
+                    playback::Player& player) {
+    if (!text) return {};
+    const size_t bytes = text->size();
+    {
+        PlayerLockGuard lock(PlayerLock());
+        player.SetTrackClipboard(std::move(text));
+    }
+    return Status(verb, bytes);
+}
+
+// The file of the current row, read before the rows change; empty when there is none.
+std::string CurrentRowPath(Playlist& list) {
+    PlayerLockGuard lock(PlayerLock());
+    const playback::Player& player = list.player();
+    const int current = player.currentIndex();
+    if (current < 0 || static_cast<size_t>(current) >= player.pathList().size()) return {};
+    return player.pathList()[static_cast<size_t>(current)];
+}
+
+// Pasted rows carry the numbers they had when copied, and renumbering follows the current
+// track by its number. A pasted row with the current row's number but another file would
+// take the current track away from the file being played: such rows lose the number.
+void KeepCurrentOnItsFile(Playlist& list, int first, int count, const std::string& currentPath) {
+    int current;
+    {
+        PlayerLockGuard lock(PlayerLock());
+        current = list.player().currentIndex();
+    }
+    const std::string label = FormatRowNumber(current);
+    PlaylistModel& model = list.model();
+    for (int row = first; row < first + count; ++row)
+        if (model.cell(row, kNumberColumn) == label && model.cell(row, kPathColumn) != currentPath)
+            model.setCell(row, kNumberColumn, "");
+}
+
+}  // namespace
+
+std::unique_ptr<playback::TrackClipboard> BuildClipboardText(const Playlist& list) {
+    const std::vector<int> selected = list.SelectedRows();
+    if (selected.empty()) return nullptr;
+    return std::make_unique<playback::TrackClipboard>(
+        WritePlaylistMemory(list.model().rows(), selected));
+}
+
+std::string CopyTracks(Playlist& list) {
+    return Install(BuildClipboardText(list), "Copied", list.player());
+}
+
+std::string CutTracks(Playlist& list) {
+    std::string status = Install(BuildClipboardText(list), "Cut", list.player());
+    DeleteSelected(list);
+    return status;
+}
+
+std::vector<CellTexts> ReadClipboardRows(std::string_view text) {
+    std::vector<CellTexts> rows;
+    MemoryLines lines(text);
+    kit::LineTokens tokens;
+    std::string_view line;
+    // Where the rows of the current "<PLAYLIST_ITEM" block start; each "TYPE" line inserts
+    // a row there, and the key lines after it fill that row.
+    constexpr size_t kNoItem = static_cast<size_t>(-1);
+    size_t item = kNoItem;
+    while (lines.Next(line)) {
+        if (!tokens.Parse(line) || tokens.count() == 0) continue;
+        const std::string& t0 = tokens.token(0);
+        const std::string& t1 = tokens.token(1);
+        if (!t0.empty() && t0.front() == '<') {
+            if (EqualsIgnoringAsciiCase(t0, kPlaylistTag)) {
+                if (!VersionAccepted(t1)) break;
+            } else if (EqualsIgnoringAsciiCase(t0, kItemTag)) {
+                item = rows.size();
+            }
+            continue;
+        }
+        if (item == kNoItem) continue;
+        const int column = ColumnByKey(t0.data(), t0.size());
+        if (column == 0) {
+            rows.insert(rows.begin() + static_cast<std::ptrdiff_t>(item), CellTexts{});
+            rows[item][0] = t1;
+        } else if (column > 0 && item < rows.size()) {
+            rows[item][static_cast<size_t>(column)] = t1;
+        }
+    }
+    return rows;
+}
+
+std::string PasteTracks(Playlist& list) {
+    const playback::TrackClipboard* text;
+    {
+        PlayerLockGuard lock(PlayerLock());
+        text = list.player().trackClipboard();
+    }
+    // Only cut and copy, on this thread, replace the text, so it stays valid here.
+    if (!text) return {};
+    const int at = list.FocusedSelectedRow();
+    if (at < 0) return {};
+
+    const std::vector<CellTexts> rows = ReadClipboardRows(*text);
+    const int count = static_cast<int>(rows.size());
+    std::vector<int32_t> keys(rows.size(), at);
+    const std::string currentPath = CurrentRowPath(list);
+    list.SelectNone();
+    list.model().insertRows(at, rows, keys);
+    if (count > 0) list.SelectRows(at, at + count - 1, at + count - 1);
+    list.SyncPaths();
+    KeepCurrentOnItsFile(list, at, count, currentPath);
+    list.Renumber();
+    return Status("Pasted", text->size());
+}
+
+}  // namespace playlist
