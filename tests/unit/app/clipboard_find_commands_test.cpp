@@ -153,15 +153,15 @@ TEST_F(ClipboardFindTest, ControlEnterKeepsOnlyTheCurrentMatchOrTheOldSelectionW
     Key(Qt::Key_Return);
     Key(Qt::Key_Return, Qt::ControlModifier);
     EXPECT_EQ(Caption(), "closed");
-    EXPECT_EQ(List().SelectedRows(), std::vector<int>{3});
-    EXPECT_EQ(List().FocusedRow(), 3);
+    EXPECT_EQ(List().SelectedRows(), std::vector<int>{1});  // the second of three matches
+    EXPECT_EQ(List().FocusedRow(), 1);
 
     ASSERT_NE(OpenFind(), nullptr);
     Type("nothing");
     Key(Qt::Key_Return, Qt::ControlModifier);
     EXPECT_EQ(Caption(), "closed");
-    EXPECT_EQ(List().SelectedRows(), std::vector<int>{3});  // as before this window opened
-    EXPECT_EQ(List().FocusedRow(), 3);
+    EXPECT_EQ(List().SelectedRows(), std::vector<int>{1});  // as before this window opened
+    EXPECT_EQ(List().FocusedRow(), 1);
 }
 
 TEST_F(ClipboardFindTest, SearchTextOutsideAsciiFindsItsTitles) {
