@@ -17,6 +17,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <string>
 #include <vector>
 
@@ -40,6 +41,24 @@ using playback::PlayerLockGuard;
 
 double Milliseconds(Clock::time_point since) {
     return std::chrono::duration<double, std::milli>(Clock::now() - since).count();
+}
+
+// CPU time of the process in milliseconds: on a machine shared with other work, the wall
+// time also holds the waits for a core.
+double CpuMilliseconds() {
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) / 1e6;
+}
+
+// What this machine does now with fresh memory: the clipboard text and the pasted rows of
+// 100,000 rows are about this size each.
+void PrintScale() {
+    const auto start = Clock::now();
+    const double cpu = CpuMilliseconds();
+    std::string fresh(50u << 20, 'x');
+    std::printf("  (for scale: filling 50 MiB of fresh memory: %.1f ms, cpu %.1f ms)\n",
+                Milliseconds(start), CpuMilliseconds() - cpu);
 }
 
 void Pump() {
@@ -81,41 +100,49 @@ void CopyAllAndPaste(playlist::PlaylistView& view) {
         queue = list.player().playQueue();
     }
     auto start = Clock::now();
+    double cpu = CpuMilliseconds();
     playlist::SelectAll(list);
     const std::string copied = playlist::CopyTracks(list);
     const double copyMs = Milliseconds(start);
+    const double copyCpu = CpuMilliseconds() - cpu;
 
     list.SelectOnly({0}, 0);
     Pump();
     const auto pasteStart = Clock::now();
+    cpu = CpuMilliseconds();
     const std::string pasted = playlist::PasteTracks(list);
-    Pump();
-    view.table().viewport()->repaint();
+    Pump();  // the window's own repaint, as the event loop runs it
     const double pasteMs = Milliseconds(pasteStart);
+    const double pasteCpu = CpuMilliseconds() - cpu;
     const double totalMs = copyMs + pasteMs;
     std::printf("clipboard, %d rows:\n", count);
-    std::printf("  select all + copy                  %8.1f ms  (%s)\n", copyMs, copied.c_str());
-    std::printf("  paste above row 0 + repaint        %8.1f ms  (%s, %d rows, %s)\n", pasteMs,
-                pasted.c_str(), list.model().count(), Verify(list, currentPath, queue).c_str());
-    std::printf("  copy all + paste                   %8.1f ms  (%s 300 ms)\n", totalMs,
-                totalMs <= 300 ? "within" : "OVER");
+    std::printf("  select all + copy                  %8.1f ms, cpu %7.1f ms  (%s)\n", copyMs,
+                copyCpu, copied.c_str());
+    std::printf("  paste above row 0 + repaint        %8.1f ms, cpu %7.1f ms  (%s, %d rows, %s)\n",
+                pasteMs, pasteCpu, pasted.c_str(), list.model().count(),
+                Verify(list, currentPath, queue).c_str());
+    std::printf("  copy all + paste                   %8.1f ms, cpu %7.1f ms  (wall %s 300 ms)\n",
+                totalMs, copyCpu + pasteCpu, totalMs <= 300 ? "within" : "OVER");
+    PrintScale();
 }
 
 // Types `text` one character at a time into the find window; prints each keystroke.
-double TypeInto(playlist::FindBox& box, playlist::PlaylistView& view, const QString& text) {
+double TypeInto(playlist::FindBox& box, const QString& text) {
     double worst = 0;
     for (qsizetype n = 1; n <= text.size(); ++n) {
         const QString typed = text.left(n);
         const auto start = Clock::now();
+        const double cpu = CpuMilliseconds();
         box.edit->setText(typed);
         box.dialog->SearchTick();
-        Pump();
-        view.table().viewport()->repaint();
+        Pump();  // the window's own repaint, as the event loop runs it
         const double ms = Milliseconds(start);
+        const double cpuMs = CpuMilliseconds() - cpu;
         worst = std::max(worst, ms);
-        std::printf("    \"%s\"%*s %7.2f ms  %7zu matches  %s\n", typed.toUtf8().constData(),
+        std::printf("    \"%s\"%*s %7.2f ms, cpu %6.2f ms  %7zu matches  %s\n",
+                    typed.toUtf8().constData(),
                     static_cast<int>(std::max<qsizetype>(0, 22 - typed.toUtf8().size())), "", ms,
-                    box.matches.size(), box.dialog->windowTitle().toUtf8().constData());
+                    cpuMs, box.matches.size(), box.dialog->windowTitle().toUtf8().constData());
     }
     return worst;
 }
@@ -134,9 +161,9 @@ void FindKeystrokes(playlist::PlaylistView& view, SettingsFile& settings) {
     if (!box.edit->hasFocus()) std::printf("  (the edit line has no focus: no search runs)\n");
     std::printf("find window, %d titles, one keystroke each (search, selection, repaint):\n",
                 list.model().count());
-    double worst = TypeInto(box, view, "song number 4");
-    worst = std::max(worst, TypeInto(box, view, "(remastered 1997)"));
-    worst = std::max(worst, TypeInto(box, view, "qx"));
+    double worst = TypeInto(box, "song number 4");
+    worst = std::max(worst, TypeInto(box, "(remastered 1997)"));
+    worst = std::max(worst, TypeInto(box, "qx"));
     // Titles with letters outside ASCII take the slower comparison: every title gets one.
     const int title = playlist::ColumnByCommand(playlist::kTitleColumnId);
     list.model().setColumn(title, [](int row) {
@@ -144,8 +171,8 @@ void FindKeystrokes(playlist::PlaylistView& view, SettingsFile& settings) {
                std::to_string(1990 + row % 30) + ")";
     });
     box.searchedLength = 0;
-    worst = std::max(worst, TypeInto(box, view, "CAFÉ NÚMERO 4"));
-    worst = std::max(worst, TypeInto(box, view, "ÉDITION 1997"));
+    worst = std::max(worst, TypeInto(box, "CAFÉ NÚMERO 4"));
+    worst = std::max(worst, TypeInto(box, "ÉDITION 1997"));
     std::printf("  slowest keystroke                  %8.2f ms  (%s 20 ms)\n", worst,
                 worst <= 20 ? "within" : "OVER");
     box.dialog->Cancel();

@@ -1,5 +1,7 @@
 #include "playlist/clipboard.h"
 
+#include <functional>
+
 #include "kit/tokenizer.h"
 #include "playback/player_lock.h"
 #include "playlist/cell_text.h"
@@ -79,36 +81,46 @@ std::string CutTracks(Playlist& list) {
     return status;
 }
 
-std::vector<CellTexts> ReadClipboardRows(std::string_view text) {
-    std::vector<CellTexts> rows;
+void ForEachClipboardRow(std::string_view text, const std::function<void(const CellViews&)>& row) {
     MemoryLines lines(text);
-    kit::LineTokens tokens;
+    std::vector<std::string_view> tokens;
     std::string_view line;
-    // Where the rows of the current "<PLAYLIST_ITEM" block start; each "TYPE" line inserts
-    // a row there, and the key lines after it fill that row.
-    constexpr size_t kNoItem = static_cast<size_t>(-1);
-    size_t item = kNoItem;
+    // The rows of the current "<PLAYLIST_ITEM" block: each "TYPE" line inserts a row at the
+    // block's place, above those inserted before, and the key lines after it fill that row.
+    std::vector<CellViews> block;
+    bool inItem = false;
+    auto endItem = [&] {
+        for (auto r = block.rbegin(); r != block.rend(); ++r) row(*r);
+        block.clear();
+    };
     while (lines.Next(line)) {
-        if (!tokens.Parse(line) || tokens.count() == 0) continue;
-        const std::string& t0 = tokens.token(0);
-        const std::string& t1 = tokens.token(1);
+        if (!kit::TokenizeLine(line, tokens) || tokens.empty()) continue;
+        const std::string_view t0 = tokens[0];
+        const std::string_view t1 = tokens.size() > 1 ? tokens[1] : std::string_view();
         if (!t0.empty() && t0.front() == '<') {
             if (EqualsIgnoringAsciiCase(t0, kPlaylistTag)) {
                 if (!VersionAccepted(t1)) break;
             } else if (EqualsIgnoringAsciiCase(t0, kItemTag)) {
-                item = rows.size();
+                endItem();
+                inItem = true;
             }
             continue;
         }
-        if (item == kNoItem) continue;
+        if (!inItem) continue;
         const int column = ColumnByKey(t0.data(), t0.size());
         if (column == 0) {
-            rows.insert(rows.begin() + static_cast<std::ptrdiff_t>(item), CellTexts{});
-            rows[item][0] = t1;
-        } else if (column > 0 && item < rows.size()) {
-            rows[item][static_cast<size_t>(column)] = t1;
+            block.emplace_back();
+            block.back()[0] = t1;
+        } else if (column > 0 && !block.empty()) {
+            block.back()[static_cast<size_t>(column)] = t1;
         }
     }
+    endItem();
+}
+
+std::vector<CellViews> ReadClipboardRows(std::string_view text) {
+    std::vector<CellViews> rows;
+    ForEachClipboardRow(text, [&](const CellViews& row) { rows.push_back(row); });
     return rows;
 }
 
@@ -123,14 +135,14 @@ std::string PasteTracks(Playlist& list) {
     const int at = list.FocusedSelectedRow();
     if (at < 0) return {};
 
-    const std::vector<CellTexts> rows = ReadClipboardRows(*text);
-    const int count = static_cast<int>(rows.size());
-    std::vector<int32_t> keys(rows.size(), at);
+    RowStore rows;
+    ForEachClipboardRow(*text, [&](const CellViews& cells) { rows.append(cells, at); });
+    const int count = rows.size();
     const std::string currentPath = CurrentRowPath(list);
     list.SelectNone();
-    list.model().insertRows(at, rows, keys);
+    list.model().insertRows(at, std::move(rows));
     if (count > 0) list.SelectRows(at, at + count - 1, at + count - 1);
-    list.SyncPaths();
+    list.SyncPathsAfterInsert(at, count);
     KeepCurrentOnItsFile(list, at, count, currentPath);
     list.Renumber();
     return Status("Pasted", text->size());

@@ -8,6 +8,7 @@
 // briefly in its title ("| Copied 1234 bytes"), or an empty text when it shows nothing.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -38,7 +39,9 @@ std::string PasteTracks(Playlist& list);
 
 // The rows of a clipboard text, in order, with the "#" cell holding the number each row
 // had when it was copied. Reading stops at a header whose version is missing or too old;
-// key lines outside a "<PLAYLIST_ITEM" block are ignored.
-std::vector<CellTexts> ReadClipboardRows(std::string_view text);
+// key lines outside a "<PLAYLIST_ITEM" block are ignored. The cells are views into `text`.
+// Calls `row` for each row in order; the views are valid during the call.
+void ForEachClipboardRow(std::string_view text, const std::function<void(const CellViews&)>& row);
+std::vector<CellViews> ReadClipboardRows(std::string_view text);
 
 }  // namespace playlist

@@ -78,6 +78,9 @@ class Playlist : public QObject {
     // the "File path" cells, then move the current row to where its row went and renumber.
     void SyncPaths();
     void Renumber();
+    // What SyncPaths gives after `count` rows were inserted at row `at`, copying only the
+    // paths of the new rows while the PathList was in step with the rows before.
+    void SyncPathsAfterInsert(int at, int count);
     // Moves the selected rows, in their order, to target row `target` (counted before the
     // move), then selects them with the focus on the first.
     void MoveSelected(int target);

@@ -16,11 +16,10 @@ void PlaylistModel::appendRows(std::vector<CellTexts>&& rows, const std::vector<
     endInsertRows();
 }
 
-void PlaylistModel::insertRows(int at, const std::vector<CellTexts>& rows,
-                               const std::vector<int32_t>& keys) {
+void PlaylistModel::insertRows(int at, RowStore&& rows) {
     if (rows.empty()) return;
-    beginInsertRows(QModelIndex(), at, at + static_cast<int>(rows.size()) - 1);
-    rows_.insertBlock(at, rows, keys);
+    beginInsertRows(QModelIndex(), at, at + rows.size() - 1);
+    rows_.insertBlock(at, std::move(rows));
     endInsertRows();
 }
 

@@ -1,5 +1,6 @@
 #include "playlist/title_search.h"
 
+#include <QChar>
 #include <algorithm>
 
 #include "playlist/playlist_model.h"
@@ -35,6 +36,58 @@ bool ContainsAsciiFolded(std::string_view text, std::string_view folded) {
     return false;
 }
 
+// The next character of UTF-8 `text` from `at` (moved past it), case folded. A byte that
+// does not start a valid sequence reads as U+FFFD, so every text is searchable.
+char32_t NextFolded(std::string_view text, size_t& at) {
+    const auto byte = [&](size_t i) { return static_cast<unsigned char>(text[i]); };
+    const unsigned char first = byte(at);
+    size_t length = first < 0x80           ? 1
+                    : (first >> 5) == 0x6  ? 2
+                    : (first >> 4) == 0xE  ? 3
+                    : (first >> 3) == 0x1E ? 4
+                                           : 0;
+    char32_t c = length == 1   ? first
+                 : length == 2 ? first & 0x1F
+                 : length == 3 ? first & 0x0F
+                               : first & 0x07;
+    for (size_t k = 1; k < length; ++k) {
+        if (at + k >= text.size() || (byte(at + k) & 0xC0) != 0x80) {
+            length = 0;
+            break;
+        }
+        c = (c << 6) | (byte(at + k) & 0x3F);
+    }
+    if (length == 0) {
+        ++at;
+        return 0xFFFD;
+    }
+    at += length;
+    return QChar::toCaseFolded(c);
+}
+
+// `folded` (not empty) in `text`, comparing case-folded characters.
+bool ContainsFolded(std::string_view text, const std::vector<char32_t>& folded) {
+    std::vector<char32_t>::size_type matched = 0;
+    // Restart points: after a partial match fails, the search goes on from the character
+    // after the one where that match began.
+    size_t start = 0;
+    size_t at = 0;
+    while (at < text.size()) {
+        if (matched == 0) start = at;
+        const char32_t c = NextFolded(text, at);
+        if (c == folded[matched]) {
+            if (++matched == folded.size()) return true;
+            continue;
+        }
+        if (matched > 0) {
+            matched = 0;
+            at = start;
+            NextFolded(text, at);
+        }
+    }
+    return false;
+}
+
 }  // namespace
 
 TitleMatcher::TitleMatcher(std::string_view text) : ascii_(IsAscii(text)) {
@@ -42,7 +95,7 @@ TitleMatcher::TitleMatcher(std::string_view text) : ascii_(IsAscii(text)) {
         asciiFolded_.reserve(text.size());
         for (char c : text) asciiFolded_.push_back(LowerAscii(c));
     } else {
-        text_ = QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+        for (size_t at = 0; at < text.size();) folded_.push_back(NextFolded(text, at));
     }
 }
 
@@ -51,8 +104,7 @@ bool TitleMatcher::Matches(std::string_view title) const {
     // Letters outside ASCII match only letters outside ASCII: an all-ASCII title cannot
     // hold the text, and only the other titles pay for the conversion.
     if (IsAscii(title)) return false;
-    const QString wide = QString::fromUtf8(title.data(), static_cast<qsizetype>(title.size()));
-    return wide.contains(text_, Qt::CaseInsensitive);
+    return ContainsFolded(title, folded_);
 }
 
 std::vector<int> FindTitles(const PlaylistModel& model, std::string_view text) {

@@ -6,7 +6,6 @@
 // case, an ASCII search text, compares bytes without converting any title.
 #pragma once
 
-#include <QString>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -22,8 +21,8 @@ class TitleMatcher {
     bool Matches(std::string_view title) const;
 
   private:
-    std::string asciiFolded_;  // the text in lower case when it is all ASCII
-    QString text_;             // the text otherwise
+    std::string asciiFolded_;       // the text in lower case when it is all ASCII
+    std::vector<char32_t> folded_;  // otherwise its characters, case folded
     bool ascii_ = true;
 };
 

@@ -238,7 +238,7 @@ TEST(ClipboardText, ReadingStopsAtAnOldHeaderAndSkipsKeysOutsideItems) {
     const std::string text =
         "TITLE stray\0<PLAYLIST_ITEM 4\0TYPE MP3\0INDEX 5\0TITLE one\0>\0"
         "<QUORVEL_PLAYLIST 0,2\0<PLAYLIST_ITEM 0\0TYPE FLAC\0TITLE two\0>\0"s;
-    const std::vector<CellTexts> rows = ReadClipboardRows(text);
+    const std::vector<CellViews> rows = ReadClipboardRows(text);
     ASSERT_EQ(rows.size(), 1u);
     EXPECT_EQ(rows[0][0], "MP3");
     EXPECT_EQ(rows[0][1], "5");
