@@ -72,6 +72,9 @@ void FindWindow::OnDestroy() {
         box_.dialog = nullptr;
         box_.edit = nullptr;
     }
+    // Closed by its keys, the window hands the keyboard back to the window that owns it,
+    // as a closing owned window does on the desktops that have a window manager.
+    if (isActiveWindow() && parentWidget()) parentWidget()->activateWindow();
 }
 
 void FindWindow::OnCommand(int id) {
