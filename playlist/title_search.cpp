@@ -96,6 +96,16 @@ TitleMatcher::TitleMatcher(std::string_view text) : ascii_(IsAscii(text)) {
         for (char c : text) asciiFolded_.push_back(LowerAscii(c));
     } else {
         for (size_t at = 0; at < text.size();) folded_.push_back(NextFolded(text, at));
+        // A title without the text's longest ASCII run cannot hold the text: most titles
+        // are ruled out by the fast comparison.
+        size_t runStart = 0;
+        for (size_t at = 0; at <= text.size(); ++at) {
+            if (at < text.size() && static_cast<unsigned char>(text[at]) < 0x80) continue;
+            if (at - runStart > asciiPart_.size())
+                asciiPart_ = text.substr(runStart, at - runStart);
+            runStart = at + 1;
+        }
+        for (char& c : asciiPart_) c = LowerAscii(c);
     }
 }
 
@@ -103,6 +113,7 @@ bool TitleMatcher::Matches(std::string_view title) const {
     if (ascii_) return !asciiFolded_.empty() && ContainsAsciiFolded(title, asciiFolded_);
     // Letters outside ASCII match only letters outside ASCII: an all-ASCII title cannot
     // hold the text, and only the other titles pay for the conversion.
+    if (!asciiPart_.empty() && !ContainsAsciiFolded(title, asciiPart_)) return false;
     if (IsAscii(title)) return false;
     return ContainsFolded(title, folded_);
 }

@@ -22,7 +22,8 @@ class TitleMatcher {
 
   private:
     std::string asciiFolded_;       // the text in lower case when it is all ASCII
-    std::vector<char32_t> folded_;  // otherwise its characters, case folded
+    std::vector<char32_t> folded_;  // otherwise its characters, case folded,
+    std::string asciiPart_;         // and its longest ASCII run in lower case
     bool ascii_ = true;
 };
 
