@@ -54,6 +54,10 @@ struct MainWindow {
     QPointer<playlist::PlaylistView> playlistView;
     QPointer<kit::Dialog> transportPanel;
     QPointer<QWidget> preferences;
+    QPointer<QWidget> about;
+    QPointer<QWidget> license;
+    QPointer<QWidget> changelog;
+    QPointer<QWidget> exactVolume;
     playlist::FindBox find;
     std::string title;
     TransientStatus transientStatus;

@@ -41,6 +41,10 @@ bool ContainsAsciiFolded(std::string_view text, std::string_view folded) {
 char32_t NextFolded(std::string_view text, size_t& at) {
     const auto byte = [&](size_t i) { return static_cast<unsigned char>(text[i]); };
     const unsigned char first = byte(at);
+    if (first < 0x80) {  // most characters of most titles: folded without a table
+        ++at;
+        return static_cast<char32_t>(LowerAscii(static_cast<char>(first)));
+    }
     size_t length = first < 0x80           ? 1
                     : (first >> 5) == 0x6  ? 2
                     : (first >> 4) == 0xE  ? 3
