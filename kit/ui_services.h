@@ -35,6 +35,20 @@ public:
         (void)owner, (void)title, (void)filters, (void)defaultExtension;
         return {};
     }
+    // A modal folder picker with no initial folder. The chosen folder (UTF-8), or empty
+    // when cancelled.
+    virtual std::string FolderDialog(QWidget* owner, const std::string& title) {
+        (void)owner, (void)title;
+        return {};
+    }
+    // A modal open dialog for existing files, several may be chosen. The chosen paths
+    // (UTF-8, full) in the order the dialog gives them; empty when cancelled.
+    virtual std::vector<std::string> OpenFilesDialog(QWidget* owner, const std::string& title,
+                                                     const std::vector<FileFilter>& filters,
+                                                     const std::string& defaultExtension) {
+        (void)owner, (void)title, (void)filters, (void)defaultExtension;
+        return {};
+    }
 };
 
 // The process-wide services: the Qt implementation unless a test installed another.
@@ -51,6 +65,10 @@ public:
     std::string SaveFileDialog(QWidget* owner, const std::string& title,
                                const std::vector<FileFilter>& filters,
                                const std::string& defaultExtension) override;
+    std::string FolderDialog(QWidget* owner, const std::string& title) override;
+    std::vector<std::string> OpenFilesDialog(QWidget* owner, const std::string& title,
+                                             const std::vector<FileFilter>& filters,
+                                             const std::string& defaultExtension) override;
 };
 
 // Records every call and never blocks; for tests.
@@ -82,6 +100,16 @@ public:
     std::vector<std::string> urls;    // addresses given to OpenUrl, in order
     std::vector<SaveDialog> saveDialogs;
     std::vector<std::string> saveAnswers;  // answered front first
+
+    // Pop the next scripted answer; cancelled when none is left.
+    std::string FolderDialog(QWidget* owner, const std::string& title) override;
+    std::vector<std::string> OpenFilesDialog(QWidget* owner, const std::string& title,
+                                             const std::vector<FileFilter>& filters,
+                                             const std::string& defaultExtension) override;
+    std::vector<std::string> folderDialogs;  // titles of the folder dialogs shown, in order
+    std::vector<SaveDialog> openDialogs;     // the open dialogs shown, in order
+    std::vector<std::string> folderAnswers;             // answered front first
+    std::vector<std::vector<std::string>> openAnswers;  // answered front first
 };
 
 }  // namespace kit

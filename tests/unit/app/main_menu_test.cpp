@@ -119,9 +119,8 @@ TEST_F(MainMenuTest, ChosenItemsReachTheirCommandsAndCheckMarksFollowTheRefresh)
 
 TEST_F(MainMenuTest, OnlyItemsWhoseWindowOrFileTaskIsMissingAreGreyed) {
     MainDialog* window = Open();
-    const std::set<int> greyed{res::kCmdPlayFolder,  res::kCmdPlayFiles,    res::kCmdAddFolder,
-                               res::kCmdAddFiles,    res::kCmdLoadPlaylist, res::kCmdViewArtwork,
-                               res::kCmdPreferences, res::kHeaderTextFile,  res::kHeaderOnline};
+    const std::set<int> greyed{res::kCmdViewArtwork, res::kCmdPreferences, res::kHeaderTextFile,
+                               res::kHeaderOnline};
     for (int id : Menu().CommandIds()) {
         const bool expectGreyed = greyed.count(id) != 0;
         // Paste has its operation but stays grey while nothing has been copied.
