@@ -5,7 +5,9 @@
 #include "app/version_text.h"
 #include "kit/ui_services.h"
 #include "playback/player_lock.h"
+#include "playlist/clipboard.h"
 #include "playlist/editing.h"
+#include "playlist/find_window.h"
 #include "playlist/sorting.h"
 #include "resources/resource_ids.h"
 #include "windows/about_window.h"
@@ -106,6 +108,15 @@ void MainDialog::RegisterCommands() {
         };
     };
 
+    // A clipboard operation; what it reports shows briefly in the title.
+    auto onClipboard = [this](std::string (*operation)(Playlist&)) -> std::function<void()> {
+        return [this, operation] {
+            if (!state_.playlistView) return;
+            const std::string status = operation(state_.playlistView->playlist());
+            if (!status.empty()) ShowTransientStatus(status);
+        };
+    };
+
     commands_ = {
         // FILE
         {res::kCmdPlayFolder, [this] { FileCommand(filetasks::Task::PlayFolder); }},
@@ -117,6 +128,15 @@ void MainDialog::RegisterCommands() {
         {res::kCmdExit, [this] { Destroy(); }},
 
         // EDIT
+        {res::kCmdFind,
+         [this] {
+             if (state_.playlistView)
+                 playlist::OpenFindWindow(state_.find, this, state_.playlistView->playlist(),
+                                          *env_.settings);
+         }},
+        {res::kCmdCut, onClipboard(playlist::CutTracks)},
+        {res::kCmdCopy, onClipboard(playlist::CopyTracks)},
+        {res::kCmdPaste, onClipboard(playlist::PasteTracks)},
         {res::kCmdSortMenu,
          [this] {
              if (state_.playlistView) state_.playlistView->SortMenu();

@@ -121,6 +121,8 @@ void MainDialog::AttachMenu() {
     kit::MenuBar* menu = kit::LoadMenuBar(res::kMainMenu, this);
     if (!menu) return;
     for (int id : menu->CommandIds()) menu->EnableItem(id, HandlesCommand(id));
+    // Nothing has been copied yet; the menu refresh enables Paste once something is.
+    menu->EnableItem(res::kCmdPaste, false);
     menu->setGeometry(0, 0, width(), menu->sizeHint().height());
     state_.menu = menu;
 }

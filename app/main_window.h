@@ -23,6 +23,7 @@
 #include "kit/window_sizer.h"
 #include "playback/audio_system.h"
 #include "playback/player.h"
+#include "playlist/find_window.h"
 #include "playlist/playlist_view.h"
 #include "skin/theme_pack.h"
 #include "windows/artwork_window.h"
@@ -68,6 +69,7 @@ struct MainWindow {
     QPointer<QWidget> license;
     QPointer<QWidget> changelog;
     QPointer<QWidget> exactVolume;
+    playlist::FindBox find;
     std::string title;
     TransientStatus transientStatus;
 };

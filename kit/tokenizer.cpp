@@ -15,8 +15,12 @@ bool IsCommentToken(std::string_view token) {
     return !token.empty() && (token.front() == '#' || token.front() == ';');
 }
 
-bool TokenizeLine(std::string_view line, std::vector<std::string>& tokens) {
-    tokens.clear();
+namespace {
+
+// Calls `add` with each token of `line` in order; false for a quoted token without its
+// closing quote (tokens already added stay).
+template <typename Add>
+bool ForEachToken(std::string_view line, Add add) {
     size_t i = 0;
     while (i < line.size()) {
         if (IsBlank(line[i])) {
@@ -25,21 +29,35 @@ bool TokenizeLine(std::string_view line, std::vector<std::string>& tokens) {
         }
         if (IsQuote(line[i])) {
             size_t close = line.find(line[i], i + 1);
-            if (close == std::string_view::npos) {
-                tokens.clear();
-                return false;
-            }
-            tokens.emplace_back(line.substr(i + 1, close - i - 1));
+            if (close == std::string_view::npos) return false;
+            add(line.substr(i + 1, close - i - 1));
             i = close + 1;
             continue;
         }
         if (IsCommentToken(line.substr(i))) break;
         size_t end = i;
         while (end < line.size() && !IsBlank(line[end])) ++end;
-        tokens.emplace_back(line.substr(i, end - i));
+        add(line.substr(i, end - i));
         i = end;
     }
     return true;
+}
+
+}  // namespace
+
+bool TokenizeLine(std::string_view line, std::vector<std::string>& tokens) {
+    tokens.clear();
+    if (ForEachToken(line, [&](std::string_view token) { tokens.emplace_back(token); }))
+        return true;
+    tokens.clear();
+    return false;
+}
+
+bool TokenizeLine(std::string_view line, std::vector<std::string_view>& tokens) {
+    tokens.clear();
+    if (ForEachToken(line, [&](std::string_view token) { tokens.push_back(token); })) return true;
+    tokens.clear();
+    return false;
 }
 
 const std::string& LineTokens::token(size_t index) const {

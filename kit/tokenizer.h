@@ -14,6 +14,9 @@ namespace kit {
 // Replaces `tokens` with the tokens of `line`. A quoted token without its closing quote
 // makes the whole line invalid: the result is false and `tokens` is empty.
 bool TokenizeLine(std::string_view line, std::vector<std::string>& tokens);
+// The same without copying: the tokens are views into `line`, valid as long as it is.
+// `tokens` keeps its capacity, so a reader of many lines allocates once.
+bool TokenizeLine(std::string_view line, std::vector<std::string_view>& tokens);
 
 // True when `token` would start a comment at a token position ("#..." or ";...").
 bool IsCommentToken(std::string_view token);

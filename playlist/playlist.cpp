@@ -162,6 +162,26 @@ void Playlist::SyncPaths() {
     // `fresh` now holds the previous list; it is freed here, outside the lock.
 }
 
+void Playlist::SyncPathsAfterInsert(int at, int count) {
+    playback::PathList added;
+    added.reserve(static_cast<size_t>(count));
+    for (int row = at; row < at + count; ++row) added.emplace_back(model_.cell(row, kPathColumn));
+    bool inStep;
+    {
+        PlayerLockGuard lock(PlayerLock());
+        playback::PathList& list = player_.pathList();
+        inStep = list.size() + added.size() == static_cast<size_t>(model_.count());
+        if (inStep) {
+            list.insert(list.begin() + at, std::make_move_iterator(added.begin()),
+                        std::make_move_iterator(added.end()));
+            for (int row = 0; inStep && row < model_.count(); ++row)
+                inStep = list[static_cast<size_t>(row)] == model_.cell(row, kPathColumn);
+        }
+    }
+    // A PathList that was not in step (a path as added, not as its cell reads) is rebuilt.
+    if (!inStep) SyncPaths();
+}
+
 void Playlist::Renumber() {
     int current;
     {
@@ -272,6 +292,11 @@ void Playlist::SelectRows(int first, int last, int focus) {
 void Playlist::SelectNone() {
     selection_.clearSelection();
     selection_.setCurrentIndex(QModelIndex(), QItemSelectionModel::NoUpdate);
+}
+
+void Playlist::FocusRow(int row) {
+    if (row >= 0 && row < model_.count())
+        selection_.setCurrentIndex(model_.index(row, 0), QItemSelectionModel::NoUpdate);
 }
 
 void Playlist::SelectAll() {

@@ -83,6 +83,9 @@ class Playlist : public QObject {
     // the "File path" cells, then move the current row to where its row went and renumber.
     void SyncPaths();
     void Renumber();
+    // What SyncPaths gives after `count` rows were inserted at row `at`, copying only the
+    // paths of the new rows while the PathList was in step with the rows before.
+    void SyncPathsAfterInsert(int at, int count);
     // Moves the selected rows, in their order, to target row `target` (counted before the
     // move), then selects them with the focus on the first.
     void MoveSelected(int target);
@@ -108,6 +111,8 @@ class Playlist : public QObject {
     void SelectOnly(const std::vector<int>& sortedRows, int focus);
     void SelectNone();
     void SelectAll();
+    // Moves the focus to `row` (a valid row) and leaves the selection as it is.
+    void FocusRow(int row);
 
     // Asks the window to scroll `row` into view (nothing for -1), or to give the list the
     // keyboard focus.

@@ -16,6 +16,13 @@ void PlaylistModel::appendRows(std::vector<CellTexts>&& rows, const std::vector<
     endInsertRows();
 }
 
+void PlaylistModel::insertRows(int at, RowStore&& rows) {
+    if (rows.empty()) return;
+    beginInsertRows(QModelIndex(), at, at + rows.size() - 1);
+    rows_.insertBlock(at, std::move(rows));
+    endInsertRows();
+}
+
 void PlaylistModel::setCell(int row, int column, std::string_view text) {
     rows_.setCell(row, column, text);
     QModelIndex at = index(row, column);

@@ -59,6 +59,9 @@ class MemoryLines : public LineSource {
     size_t pos_ = 0;
 };
 
+// Tags and keys are compared without regard to ASCII case.
+bool EqualsIgnoringAsciiCase(std::string_view a, std::string_view b);
+
 // True when the version text of a "<QUORVEL_PLAYLIST" line is one this program reads:
 // a decimal number (a comma counts as the decimal point) of at least 0.3.
 bool VersionAccepted(std::string_view version);

@@ -63,6 +63,10 @@ PlaylistView::PlaylistView(QWidget* parent, SettingsFile& settings, std::string 
     layout->addWidget(table_);
     table_->setModel(&playlist_.model());
     table_->setSelectionModel(&playlist_.selection());
+    // The header does not show which rows are selected; with the rows' selection it would
+    // check every row for each column at every repaint after a change of selection.
+    table_->horizontalHeader()->setSelectionModel(
+        new QItemSelectionModel(&playlist_.model(), table_->horizontalHeader()));
 
     BuildColumns();
     headerMenu_ = BuildMenu(HeaderMenuItems(), this);

@@ -3,6 +3,7 @@
 #include <QSaveFile>
 #include <QString>
 #include <cstdio>
+#include <cstring>
 
 namespace playlist {
 
@@ -75,6 +76,13 @@ void AppendQuoted(std::string& out, std::string_view value) {
     bool hasBack = value.find('`') != std::string_view::npos;
     char quote = !hasDouble ? '"' : !hasSingle ? '\'' : '`';
     out.push_back(quote);
+    // Most values go in whole; only line breaks and backquotes inside backquotes change.
+    if (value.find_first_of("\r\n") == std::string_view::npos &&
+        !(hasDouble && hasSingle && hasBack)) {
+        out.append(value);
+        out.push_back(quote);
+        return;
+    }
     for (char ch : value) {
         if (ch == '\r' || ch == '\n')
             ch = ' ';
@@ -121,6 +129,17 @@ bool WritePlaylistFile(const std::string& path, const RowStore& rows) {
 
 std::string WritePlaylistMemory(const RowStore& rows, const std::vector<int>& selected) {
     LineWriter out(false);
+    // Room for the whole text up front: copying many rows never moves what is written.
+    size_t keyBytes = 0;
+    for (int c = 0; c < kColumnCount; ++c) keyBytes += std::strlen(ColumnKey(c));
+    constexpr size_t kPerCell = 4;   // space, two quotes, NUL
+    constexpr size_t kPerItem = 48;  // item line and end line
+    size_t bytes = 64;
+    for (int row : selected) {
+        bytes += keyBytes + kColumnCount * kPerCell + kPerItem;
+        for (int c = 0; c < kColumnCount; ++c) bytes += rows.cell(row, c).size();
+    }
+    out.text().reserve(bytes);
     out.Line(kHeaderLine);
     for (int row : selected) WriteItem(out, rows, row, row);
     out.Line(">");

@@ -45,8 +45,7 @@ void RowStore::Free::operator()(void* p) const {
     std::free(p);
 }
 
-RowStore::Row RowStore::MakeRow(const std::array<std::string_view, kColumnCount>& cells,
-                                int32_t key) {
+RowStore::Row RowStore::MakeRow(const CellViews& cells, int32_t key) {
     size_t total = 0;
     std::array<std::string_view, kColumnCount> cut;
     for (int c = 0; c < kColumnCount; ++c) {
@@ -123,6 +122,12 @@ void RowStore::insert(int at, const CellTexts& cells, int32_t key) {
     std::array<std::string_view, kColumnCount> views;
     for (int c = 0; c < kColumnCount; ++c) views[c] = cells[c];
     rows_.insert(rows_.begin() + at, MakeRow(views, key));
+}
+
+void RowStore::insertBlock(int at, RowStore&& rows) {
+    rows_.insert(rows_.begin() + at, std::make_move_iterator(rows.rows_.begin()),
+                 std::make_move_iterator(rows.rows_.end()));
+    rows.rows_.clear();
 }
 
 void RowStore::remove(int first, int count) {

@@ -30,6 +30,8 @@ inline constexpr size_t MaxCellBytes(int column) {
 
 // 18 cell texts in column-table order, as handed to the store.
 using CellTexts = std::array<std::string, kColumnCount>;
+// The same as views into text that someone else holds.
+using CellViews = std::array<std::string_view, kColumnCount>;
 
 // `text` shortened to at most `limit` bytes without splitting a UTF-8 sequence.
 std::string_view CutUtf8(std::string_view text, size_t limit);
@@ -48,6 +50,10 @@ class RowStore {
     // Inserts before row `at` (at == size() appends).
     void insert(int at, const CellTexts& cells, int32_t key);
     void append(const CellTexts& cells, int32_t key) { insert(size(), cells, key); }
+    void append(const CellViews& cells, int32_t key) { rows_.push_back(MakeRow(cells, key)); }
+    // Moves every row of `rows` before row `at` in one step: the rows below move once,
+    // however many rows come in. `rows` ends empty.
+    void insertBlock(int at, RowStore&& rows);
     void remove(int first, int count);
     void clear() { rows_.clear(); }
     // Reorders the rows: new row i is the old row order[i]. `order` is a permutation.
@@ -66,7 +72,7 @@ class RowStore {
         void operator()(void* p) const;
     };
     using Row = std::unique_ptr<char, Free>;
-    static Row MakeRow(const std::array<std::string_view, kColumnCount>& cells, int32_t key);
+    static Row MakeRow(const CellViews& cells, int32_t key);
 
     std::vector<Row> rows_;
 };

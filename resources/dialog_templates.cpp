@@ -82,6 +82,14 @@ std::vector<kit::DialogTemplate> DialogTemplates() {
          14,
          kit::kStyleCaption | kit::kStyleSystemMenu,
          {{kExactVolumeEdit, ControlKind::Edit, "", 0, 0, 100, 14}}},
+        // The find window: one edit line that fills it.
+        {kFindDialog,
+         "find_superhost",
+         "Find",
+         139,
+         14,
+         kit::kStyleCaption | kit::kStyleSystemMenu,
+         {{kFindEdit, ControlKind::Edit, "", 0, 0, 139, 14}}},
     };
 }
 

@@ -16,6 +16,7 @@ inline constexpr int kAboutDialog = 106;
 inline constexpr int kChangelogDialog = 138;
 inline constexpr int kLicenseDialog = 139;
 inline constexpr int kExactVolumeDialog = 157;
+inline constexpr int kFindDialog = 152;
 
 // Controls.
 inline constexpr int kProgressText = 1094;
@@ -29,6 +30,7 @@ inline constexpr int kAboutImage = 1082;
 inline constexpr int kChangelogText = 1081;
 inline constexpr int kLicenseText = 1084;
 inline constexpr int kExactVolumeEdit = 1093;
+inline constexpr int kFindEdit = 1093;
 
 // Icons and menus.
 inline constexpr int kProgramIcon = 102;

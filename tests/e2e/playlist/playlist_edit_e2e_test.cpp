@@ -1,6 +1,7 @@
 // The real program on a real (virtual) X display, driven with the keyboard as a user drives
 // it: the EDIT menu sorts the playlist by title and reverses it, the FILE menu saves it
-// through the save dialog, and the saved file is read back. Needs Xvfb and xdotool; the
+// through the save dialog, and the saved file is read back; the find window picks rows that
+// are copied, pasted and cut, and the autosave shows the result. Needs Xvfb and xdotool; the
 // test is skipped without them.
 #include <gtest/gtest.h>
 
@@ -74,6 +75,15 @@ class PlaylistEditEndToEnd : public quorvel::test_support::EndToEndTest {
         });
     }
 
+    // Finds a row by its title in the find window (EDIT, "&Find..."), keeping only that row
+    // selected and focused (Control+Enter).
+    void FindAndKeep(QProcess* process, const QString& title) {
+        ASSERT_TRUE(Press(process, "alt+e", 2));
+        ASSERT_TRUE(Press(process, "f", 2));  // the find window replaces the menu
+        Xdotool({"type", "--delay", "20", title});
+        ASSERT_TRUE(Press(process, "ctrl+Return", 1));
+    }
+
     QString xdotool_;
     quorvel::test_support::PrivateDisplay display_;
 };
@@ -141,6 +151,54 @@ TEST_F(PlaylistEditEndToEnd, MenusSortReverseAndSaveThePlaylist) {
     EXPECT_NE(text.find("    INDEX 1\r\n    TITLE Delta\r\n"), std::string::npos) << text;
     // The autosave at exit holds the same order.
     EXPECT_EQ(SavedPaths(ReadText((portable_ / "quorvel.qpl").string())), order);
+}
+
+TEST_F(PlaylistEditEndToEnd, FindCopyCutAndPasteRowsKeepTheirCellsInTheAutosave) {
+    const std::string artist = "    ARTIST \"Björk & 坂本龍一\"\r\n";
+    std::string bravo = Row(1, "Bravo", "/music/b.flac");
+    bravo.insert(bravo.find("    FILEPATH"), artist);
+    WriteText((portable_ / "quorvel.qpl").string(),
+              "<QUORVEL_PLAYLIST 0.3\r\n" + Row(0, "Alpha", "/music/a.flac") + bravo +
+                  Row(2, "Charlie", "/music/c.flac") + Row(3, "Delta", "/music/d.flac") + ">\r\n");
+    QProcess* player = Start(program_, {}, DisplayEnvironment());
+    ASSERT_TRUE(WaitUntilListening(player));
+    ASSERT_TRUE(WaitFor([&] { return VisibleWindows(player).size() == 1; })) << "no window";
+
+    ASSERT_NO_FATAL_FAILURE(FindAndKeep(player, "bravo"));
+    // EDIT, "&Copy": its letter is also that of "&Crop selected", so it is highlighted,
+    // then chosen.
+    ASSERT_TRUE(Press(player, "alt+e", 2));
+    Xdotool({"key", "c"});
+    ASSERT_TRUE(Press(player, "Return", 1));
+
+    ASSERT_NO_FATAL_FAILURE(FindAndKeep(player, "delta"));
+    // Paste is enabled by the menu refresh, twice a second.
+    QThread::msleep(1200);
+    ASSERT_TRUE(Press(player, "alt+e", 2));
+    ASSERT_TRUE(Press(player, "p", 1));  // Alpha Bravo Charlie [Bravo] Delta
+    ASSERT_TRUE(Press(player, "alt+e", 2));
+    ASSERT_TRUE(Press(player, "p", 1));  // above the pasted row, which has the focus
+    ASSERT_NO_FATAL_FAILURE(FindAndKeep(player, "alpha"));
+    ASSERT_TRUE(Press(player, "alt+e", 2));
+    ASSERT_TRUE(Press(player, "t", 1));  // Cut
+
+    EXPECT_EQ(Finish(Start(program_, {"--exit"})), 0);
+    EXPECT_EQ(Finish(player), 0);
+    const std::string text = ReadText((portable_ / "quorvel.qpl").string());
+    EXPECT_EQ(SavedPaths(text),
+              (std::vector<std::string>{"/music/b.flac", "/music/c.flac", "/music/b.flac",
+                                        "/music/b.flac", "/music/d.flac"}))
+        << text;
+    // Every copy of Bravo kept its cells, and the rows are numbered afresh.
+    size_t copies = 0;
+    for (size_t at = text.find(artist); at != std::string::npos; at = text.find(artist, at + 1))
+        ++copies;
+    EXPECT_EQ(copies, 3u) << text;
+    for (int i = 0; i < 5; ++i)
+        EXPECT_NE(text.find("<PLAYLIST_ITEM " + std::to_string(i) +
+                            "\r\n    TYPE FLAC\r\n    INDEX " + std::to_string(i + 1) + "\r\n"),
+                  std::string::npos)
+            << i << text;
 }
 
 }  // namespace

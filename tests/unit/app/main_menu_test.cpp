@@ -119,25 +119,24 @@ TEST_F(MainMenuTest, ChosenItemsReachTheirCommandsAndCheckMarksFollowTheRefresh)
 
 TEST_F(MainMenuTest, OnlyItemsWhoseWindowOrFileTaskIsMissingAreGreyed) {
     MainDialog* window = Open();
-    const std::set<int> greyed{res::kCmdFind,     res::kCmdCut,         res::kCmdCopy,
-                               res::kCmdPaste,    res::kCmdPreferences, res::kHeaderTextFile,
-                               res::kHeaderOnline};
+    const std::set<int> greyed{res::kCmdPreferences, res::kHeaderTextFile, res::kHeaderOnline};
     for (int id : Menu().CommandIds()) {
         const bool expectGreyed = greyed.count(id) != 0;
-        EXPECT_EQ(Menu().IsEnabled(id), !expectGreyed) << id;
+        // Paste has its operation but stays grey while nothing has been copied.
+        EXPECT_EQ(Menu().IsEnabled(id), !expectGreyed && id != res::kCmdPaste) << id;
         EXPECT_EQ(window->HandlesCommand(id), !expectGreyed) << id;
     }
     for (int header : {res::kHeaderTextFile, res::kHeaderOnline})
         EXPECT_FALSE(Menu().IsEnabled(header)) << header;
 
-    // Copied tracks would enable Paste, but there is no paste to reach yet.
+    // Copied tracks enable Paste at the next refresh.
     {
         PlayerLockGuard lock(PlayerLock());
         window->player()->SetTrackClipboard(std::make_unique<playback::TrackClipboard>("x"));
         window->player()->setRepeatOn(true);
     }
     ASSERT_TRUE(WaitForCheck(res::kCmdRepeat, true));  // a refresh has run
-    EXPECT_FALSE(Menu().IsEnabled(res::kCmdPaste));
+    EXPECT_TRUE(Menu().IsEnabled(res::kCmdPaste));
 }
 
 TEST_F(MainMenuTest, PlaylistQueueAndHelpItemsReachTheirOperations) {
