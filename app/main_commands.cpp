@@ -111,6 +111,18 @@ void MainDialog::RegisterCommands() {
         // OPTIONS
         {res::kCmdTimeElapsed, onPlayer([](Player& p) { p.setShowElapsed(true); })},
         {res::kCmdTimeRemaining, onPlayer([](Player& p) { p.setShowElapsed(false); })},
+        {res::kCmdPreferences,
+         [this] {
+             windows::PreferencesEnv prefs;
+             prefs.settings = env_.settings;
+             prefs.player = player_.get();
+             prefs.audio = audio_.get();
+             prefs.mainWindow = this;
+             prefs.applyColors = [view = state_.playlistView](int background, int text) {
+                 if (view) view->SetColors(background, text);
+             };
+             windows::ShowPreferences(state_.preferences, state_.preferencesMemory, prefs);
+         }},
 
         // HELP
         // Opened with the desktop's editor for text files, the path as one argument;

@@ -22,6 +22,7 @@
 #include "playback/player.h"
 #include "playlist/playlist_view.h"
 #include "skin/theme_pack.h"
+#include "windows/preferences_window.h"
 
 class SettingsFile;
 
@@ -53,6 +54,7 @@ struct MainWindow {
     QPointer<playlist::PlaylistView> playlistView;
     QPointer<kit::Dialog> transportPanel;
     QPointer<QWidget> preferences;
+    windows::PreferencesMemory preferencesMemory;  // kept between openings of the window
     std::string title;
     TransientStatus transientStatus;
 };

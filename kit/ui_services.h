@@ -3,6 +3,8 @@
 // blocking on a modal box.
 #pragma once
 
+#include <array>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -16,7 +18,7 @@ struct FileFilter {
 };
 
 class UiServices {
-public:
+  public:
     virtual ~UiServices() = default;
     // A modal box with one OK button. `owner` may be null.
     virtual void MessageBox(QWidget* owner, const std::string& caption,
@@ -35,6 +37,20 @@ public:
         (void)owner, (void)title, (void)filters, (void)defaultExtension;
         return {};
     }
+    // A modal folder picker. The chosen folder (UTF-8, no trailing separator), or empty
+    // when cancelled.
+    virtual std::string FolderDialog(QWidget* owner, const std::string& title) {
+        (void)owner, (void)title;
+        return {};
+    }
+    // A modal colour dialog opened fully, starting at `initial` (0xRRGGBB), with the
+    // caller's sixteen custom colours, which the user may change (they are updated either
+    // way). True with `chosen` (0xRRGGBB) when the user accepted.
+    virtual bool ColorDialog(QWidget* owner, uint32_t initial,
+                             std::array<uint32_t, 16>& customColors, uint32_t& chosen) {
+        (void)owner, (void)initial, (void)customColors, (void)chosen;
+        return false;
+    }
 };
 
 // The process-wide services: the Qt implementation unless a test installed another.
@@ -44,18 +60,21 @@ void SetUi(UiServices* services);
 
 // Shows real Qt dialogs.
 class QtUiServices : public UiServices {
-public:
+  public:
     void MessageBox(QWidget* owner, const std::string& caption, const std::string& text) override;
     void OpenWithDesktop(const std::string& path) override;
     void OpenUrl(const std::string& url) override;
     std::string SaveFileDialog(QWidget* owner, const std::string& title,
                                const std::vector<FileFilter>& filters,
                                const std::string& defaultExtension) override;
+    std::string FolderDialog(QWidget* owner, const std::string& title) override;
+    bool ColorDialog(QWidget* owner, uint32_t initial, std::array<uint32_t, 16>& customColors,
+                     uint32_t& chosen) override;
 };
 
 // Records every call and never blocks; for tests.
 class RecordingUiServices : public UiServices {
-public:
+  public:
     struct Message {
         bool hadOwner = false;
         std::string caption;
@@ -82,6 +101,25 @@ public:
     std::vector<std::string> urls;    // addresses given to OpenUrl, in order
     std::vector<SaveDialog> saveDialogs;
     std::vector<std::string> saveAnswers;  // answered front first
+
+    // Folder pickers: titles asked, in order; answers popped front first (empty: cancelled).
+    std::string FolderDialog(QWidget* owner, const std::string& title) override;
+    std::vector<std::string> folderDialogs;
+    std::vector<std::string> folderAnswers;
+
+    // Colour dialogs: what each was opened with; answers popped front first, a missing one
+    // or a negative one is a cancel. `customColorAnswer`, when set, is what the user leaves
+    // in the custom colours.
+    bool ColorDialog(QWidget* owner, uint32_t initial, std::array<uint32_t, 16>& customColors,
+                     uint32_t& chosen) override;
+    struct ColorRequest {
+        bool hadOwner = false;
+        uint32_t initial = 0;
+        std::array<uint32_t, 16> customColors{};
+    };
+    std::vector<ColorRequest> colorDialogs;
+    std::vector<int64_t> colorAnswers;
+    std::vector<std::array<uint32_t, 16>> customColorAnswers;
 };
 
 }  // namespace kit

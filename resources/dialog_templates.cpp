@@ -34,6 +34,7 @@ std::vector<kit::DialogTemplate> DialogTemplates() {
 
 void RegisterProgramResources() {
     kit::RegisterDialogTemplates(DialogTemplates());
+    RegisterPreferencesTemplates();
     RegisterMenus();
 }
 

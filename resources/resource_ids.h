@@ -9,6 +9,13 @@ inline constexpr int kMainDialog = 101;
 inline constexpr int kTransportDialog = 117;
 inline constexpr int kPlaylistDialog = 123;
 inline constexpr int kFileProgressDialog = 135;
+// The preferences window and its pages.
+inline constexpr int kPreferencesDialog = 122;
+inline constexpr int kPrefGeneralPage = 137;
+inline constexpr int kPrefMediaLibraryPage = 142;
+inline constexpr int kPrefAudioSystemPage = 133;
+inline constexpr int kPrefDiskIoPage = 162;
+inline constexpr int kPrefPlaybackActivePage = 153;
 
 // Controls.
 inline constexpr int kProgressText = 1094;
