@@ -271,6 +271,20 @@ void PreferencesWindow::OnDestroy() {
     DestroyPage();
 }
 
+void PreferencesWindow::DetachProgram() {
+    env_.player = nullptr;
+    env_.audio = nullptr;
+    env_.applyColors = nullptr;
+}
+
+void ClosePreferences(QPointer<QWidget>& slot) {
+    auto* open = qobject_cast<PreferencesWindow*>(slot.data());
+    slot = nullptr;
+    if (!open || open->IsDestroyed()) return;
+    open->DetachProgram();
+    open->Destroy();
+}
+
 void ShowPreferences(QPointer<QWidget>& slot, PreferencesMemory& memory, PreferencesEnv env) {
     auto* open = qobject_cast<PreferencesWindow*>(slot.data());
     if (open && !open->IsDestroyed()) {

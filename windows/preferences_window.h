@@ -74,6 +74,8 @@ class PreferencesWindow : public kit::Dialog {
     bool Create();
     // Runs when the window is being destroyed, before the audio system starts again.
     void SetClosedHandler(std::function<void()> closed) { closed_ = std::move(closed); }
+    // Forgets the Player, the audio system and the colour receiver (they are going away).
+    void DetachProgram();
 
     // For tests and the window's own use.
     QTreeWidget* tree() const;
@@ -116,5 +118,9 @@ class PreferencesWindow : public kit::Dialog {
 // The "Preferences..." command: opens the window into `slot` or focuses the one there.
 // `slot` and `memory` live as long as the program's windows.
 void ShowPreferences(QPointer<QWidget>& slot, PreferencesMemory& memory, PreferencesEnv env);
+// Shutdown, before the Player and the audio system go: closes the window in `slot`, if any,
+// as Cancel does but without starting the audio system again. Its plugin page is deleted
+// now, while the plugins are loaded.
+void ClosePreferences(QPointer<QWidget>& slot);
 
 }  // namespace windows
