@@ -59,6 +59,8 @@ PreferencesWindow::~PreferencesWindow() = default;
 bool PreferencesWindow::Create() {
     if (!kit::Dialog::Create(res::kPreferencesDialog, nullptr)) return false;
     show();
+    raise();
+    activateWindow();
     return true;
 }
 
