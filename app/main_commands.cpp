@@ -118,8 +118,10 @@ void MainDialog::RegisterCommands() {
              prefs.player = player_.get();
              prefs.audio = audio_.get();
              prefs.mainWindow = this;
-             prefs.applyColors = [view = state_.playlistView](int background, int text) {
-                 if (view) view->SetColors(background, text);
+             // The window may open before the playlist exists (a missing audio system at
+             // start-up), so the playlist is looked up when the colours come.
+             prefs.applyColors = [this](int background, int text) {
+                 if (state_.playlistView) state_.playlistView->SetColors(background, text);
              };
              windows::ShowPreferences(state_.preferences, state_.preferencesMemory, prefs);
          }},
