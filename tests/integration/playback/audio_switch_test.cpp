@@ -4,8 +4,11 @@
 // outputs (ALSA's "null" device, when ALSA has one) with the real decoding thread.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <filesystem>
+#include <fstream>
 #include <iostream>
 #include <memory>
 #include <thread>
@@ -27,12 +30,27 @@ namespace fixtures = quorvel::fixtures;
 
 constexpr int kRate = 44100;
 
-// Threads of this process now.
-int ThreadCount() {
-    int count = 0;
-    for ([[maybe_unused]] const auto& task : std::filesystem::directory_iterator("/proc/self/task"))
-        ++count;
-    return count;
+// The names of this process's threads now, sorted.
+std::vector<std::string> Threads() {
+    std::vector<std::string> names;
+    for (const auto& task : std::filesystem::directory_iterator("/proc/self/task")) {
+        std::ifstream comm(task.path() / "comm");
+        std::string name;
+        std::getline(comm, name);
+        names.push_back(name);
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// One second of sound after the silence an output renders until the first block arrives.
+std::vector<double> FirstSecondOfSound(const std::vector<float>& samples) {
+    size_t start = 0;
+    while (start < samples.size() && std::fabs(samples[start]) < 1e-3f) ++start;
+    start -= start % 2;
+    const size_t count = std::min<size_t>(samples.size() - start, 2 * kRate);
+    return {samples.begin() + static_cast<long>(start),
+            samples.begin() + static_cast<long>(start + count)};
 }
 
 class AudioSwitch : public ::testing::Test {
@@ -94,7 +112,11 @@ class AudioSwitch : public ::testing::Test {
 };
 
 TEST_F(AudioSwitch, OutputsChangeWhileATrackPlaysAndPlaybackGoesOnWhereItWas) {
-    const int threadsBefore = ThreadCount();
+    // Libraries (and a sanitizer) may start threads of their own for good at the first use:
+    // one start and stop first, so that only the audio system's threads are counted.
+    ASSERT_TRUE(StartWith("WaveFile"));
+    system_->Stop();
+    const std::vector<std::string> threadsBefore = Threads();
     ASSERT_TRUE(StartWith("WaveFile"));
     {
         PlayerLockGuard lock(PlayerLock());
@@ -131,13 +153,13 @@ TEST_F(AudioSwitch, OutputsChangeWhileATrackPlaysAndPlaybackGoesOnWhereItWas) {
     EXPECT_EQ(switches, 3);
 
     system_->Stop();
-    EXPECT_EQ(ThreadCount(), threadsBefore) << "the decoding and output threads have ended";
+    EXPECT_EQ(Threads(), threadsBefore) << "the decoding and output threads have ended";
     // The last output was WaveFile: what it wrote is the tone, from where it was.
     const quorvel::test_support::WavContent heard =
         quorvel::test_support::ReadWav(wav_, quorvel::test_support::Trailing::kAllowed);
     ASSERT_EQ(heard.channels, 2);
-    const std::vector<double> samples(heard.samples.begin(), heard.samples.end());
-    EXPECT_NEAR(fixtures::AnalyseChannel(samples, 2, 0, kRate).frequency, 440, 5);
+    EXPECT_NEAR(fixtures::AnalyseChannel(FirstSecondOfSound(heard.samples), 2, 0, kRate).frequency,
+                440, 5);
 }
 
 TEST_F(AudioSwitch, PausedTrackStaysPausedAtItsSpotAfterTheSwitch) {
