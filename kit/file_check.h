@@ -12,9 +12,10 @@ namespace kit {
 // unreadable. Safe from any thread.
 bool CanOpenForReading(const std::string& path);
 
-// The same answer for many paths, one flag per path (1: readable). The checks are spread
-// over the processor's cores: each costs a few system calls, and on a network or a slow
-// disk they mostly wait. Returns when all are done.
+// The same answer for many paths, one flag per path (1: readable). The queries go to the
+// kernel in batches through an io_uring where the system has one, else they are spread
+// over the processor's cores: on a network or a slow disk they mostly wait. Returns when
+// all are done.
 std::vector<char> CanOpenForReading(const std::vector<std::string>& paths);
 
 }  // namespace kit

@@ -193,17 +193,53 @@ bool WriteAll(int fd, const std::string& data) {
     return true;
 }
 
+// Names the next candidate for a temporary sibling of `target`.
+std::string SiblingName(const std::string& target) {
+    static std::atomic<unsigned> counter{0};
+    return target + ".tmp" + std::to_string(::getpid()) + "_" +
+           std::to_string(counter.fetch_add(1));
+}
+
 // Creates a new, unique file beside `target` (exclusive create, so nothing existing is
 // touched); returns its descriptor and sets `tempPath`, or -1.
 int CreateSibling(const std::string& target, std::string& tempPath) {
-    static std::atomic<unsigned> counter{0};
     for (int attempt = 0; attempt < 100; ++attempt) {
-        tempPath = target + ".tmp" + std::to_string(::getpid()) + "_" +
-                   std::to_string(counter.fetch_add(1));
+        tempPath = SiblingName(target);
         int fd = ::open(tempPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
         if (fd >= 0 || errno != EEXIST) return fd;
     }
     return -1;
+}
+
+// An unnamed file in the folder of `target`, or -1 where the file system has none. It
+// gets a name only once its text is complete, so a process killed while writing leaves
+// nothing behind.
+int CreateUnnamedSibling(const std::string& target) {
+    const size_t slash = target.rfind('/');
+    const std::string folder = slash == std::string::npos ? "." : target.substr(0, slash + 1);
+    return ::open(folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
+}
+
+// Gives the unnamed file `fd` a unique name beside `target`; false when it cannot.
+bool NameSibling(int fd, const std::string& target, std::string& tempPath) {
+    const std::string self = "/proc/self/fd/" + std::to_string(fd);
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        tempPath = SiblingName(target);
+        if (::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, tempPath.c_str(), AT_SYMLINK_FOLLOW) == 0)
+            return true;
+        if (errno != EEXIST) return false;
+    }
+    return false;
+}
+
+// Writes `data` to the new file `fd` with the permissions of the file it replaces, and
+// syncs it; closes `fd`.
+bool FillAndClose(int fd, const std::string& data, const struct stat* old) {
+    bool ok = WriteAll(fd, data);
+    // Failing to copy the old permissions does not lose the write.
+    if (ok && old) (void)::fchmod(fd, old->st_mode & 07777);
+    ok = ok && ::fsync(fd) == 0;
+    return ::close(fd) == 0 && ok;
 }
 
 // Replaces the file at `path` with `data` so that readers see either the old or the new
@@ -217,19 +253,25 @@ bool ReplaceFile(const std::string& path, const std::string& data) {
         std::free(real);
     }
     struct stat old {};
-    bool existed = ::stat(target.c_str(), &old) == 0;
+    const struct stat* keep = ::stat(target.c_str(), &old) == 0 ? &old : nullptr;
 
     std::string temp;
-    int fd = CreateSibling(target, temp);
-    if (fd < 0) return false;
-    bool ok = WriteAll(fd, data);
-    // The new file keeps the old one's permissions; failing to copy them does not lose the
-    // write.
-    if (ok && existed) (void)::fchmod(fd, old.st_mode & 07777);
-    ok = ok && ::fsync(fd) == 0;
-    ok = ::close(fd) == 0 && ok;
+    bool ok = false;
+    int fd = CreateUnnamedSibling(target);
+    if (fd >= 0) {
+        // Named only when complete; a sibling that cannot be named is written again below.
+        const int named = ::dup(fd);
+        ok = FillAndClose(fd, data, keep) && named >= 0 && NameSibling(named, target, temp);
+        if (named >= 0) ::close(named);
+    }
+    if (!ok) {
+        temp.clear();
+        fd = CreateSibling(target, temp);
+        if (fd < 0) return false;
+        ok = FillAndClose(fd, data, keep);
+    }
     ok = ok && ::rename(temp.c_str(), target.c_str()) == 0;
-    if (!ok) ::unlink(temp.c_str());
+    if (!ok && !temp.empty()) ::unlink(temp.c_str());
     return ok;
 }
 

@@ -9,7 +9,7 @@ packages=(
   qt6-base-dev
   libminizip-dev zlib1g-dev libpng-dev libjpeg-dev
   libflac-dev libmpg123-dev libtag1-dev libssl-dev libsoxr-dev
-  libasound2-dev libpulse-dev
+  libasound2-dev libpulse-dev liburing-dev
   libgtest-dev libgmock-dev libbenchmark-dev libmp3lame-dev
   fonts-liberation2 fonts-dejavu-core locales
   flac mpg123 sox xvfb xauth xdotool imagemagick pulseaudio

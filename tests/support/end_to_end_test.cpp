@@ -9,6 +9,7 @@
 #include <QThread>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
 
 namespace fs = std::filesystem;
 
@@ -74,6 +75,14 @@ QProcess* EndToEndTest::Start(const fs::path& programFolder, const QStringList& 
     EXPECT_TRUE(process->waitForStarted(kGuardMs));
     processes_.push_back(std::move(process));
     return processes_.back().get();
+}
+
+void EndToEndTest::InstallPortableProgram(const std::string& settings) {
+    program_ = root_ / "prog";
+    fs::copy(QUORVEL_BIN_DIR_DEFAULT, program_, fs::copy_options::recursive);
+    portable_ = program_ / "portable";
+    fs::create_directories(portable_);
+    std::ofstream(portable_ / "quorvel.ini", std::ios::binary) << settings;
 }
 
 int EndToEndTest::Finish(QProcess* process) {

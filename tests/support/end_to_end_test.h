@@ -11,6 +11,7 @@
 #include <QStringList>
 #include <filesystem>
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace quorvel::test_support {
@@ -33,8 +34,12 @@ class EndToEndTest : public ::testing::Test {
     // Waits until the instance accepts connections from later starts; false when it ended
     // first.
     bool WaitUntilListening(QProcess* instance);
+    // Lays out a copy of the built program folder in the world as program_, in portable
+    // mode (portable_) with `settings` as its quorvel.ini.
+    void InstallPortableProgram(const std::string& settings);
 
     std::filesystem::path root_, runtime_;
+    std::filesystem::path program_, portable_;
 
   private:
     std::vector<std::unique_ptr<QProcess>> processes_;

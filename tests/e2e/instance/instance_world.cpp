@@ -11,11 +11,7 @@ namespace instance_test {
 void InstanceWorld::SetUp() {
     EndToEndTest::SetUp();
     if (HasFatalFailure()) return;
-    program_ = root_ / "prog";
-    fs::copy(QUORVEL_BIN_DIR, program_, fs::copy_options::recursive);
-    portable_ = program_ / "portable";
-    fs::create_directories(portable_);
-    std::ofstream(settings()) << "[preferences]\naudio_system_name=Null\n";
+    InstallPortableProgram("[preferences]\naudio_system_name=Null\n");
     track_ = (root_ / "track.flac").string();
     ASSERT_TRUE(
         quorvel::fixtures::WriteFlacTone(track_, quorvel::fixtures::Tone(44100, 2, 440, 0.05)));

@@ -29,8 +29,6 @@ class InstanceWorld : public quorvel::test_support::EndToEndTest {
     fs::path autosave() const { return portable_ / "quorvel.qpl"; }
     fs::path settings() const { return portable_ / "quorvel.ini"; }
 
-    fs::path program_, portable_;
-
   private:
     std::string track_;
 };

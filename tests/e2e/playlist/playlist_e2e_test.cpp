@@ -32,14 +32,10 @@ class PlaylistEndToEnd : public quorvel::test_support::EndToEndTest {
     void SetUp() override {
         EndToEndTest::SetUp();
         if (HasFatalFailure()) return;
-        program_ = root_ / "prog";
-        fs::copy(QUORVEL_BIN_DIR, program_, fs::copy_options::recursive);
-        portable_ = program_ / "portable";
-        fs::create_directories(portable_);
         wav_ = root_ / "heard.wav";
-        std::ofstream(portable_ / "quorvel.ini")
-            << "[preferences]\naudio_system_name=WaveFile\n"
-            << "[wavefile]\npath=" << wav_.string() << "\nsample_rate=" << kRate << "\nspeed=20\n";
+        InstallPortableProgram(
+            "[preferences]\naudio_system_name=WaveFile\n[wavefile]\npath=" + wav_.string() +
+            "\nsample_rate=" + std::to_string(kRate) + "\nspeed=20\n");
     }
 
     QProcess* Start(const QStringList& args) { return EndToEndTest::Start(program_, args); }
@@ -73,7 +69,7 @@ class PlaylistEndToEnd : public quorvel::test_support::EndToEndTest {
             .frequency;
     }
 
-    fs::path program_, portable_, wav_;
+    fs::path wav_;
 };
 
 TEST_F(PlaylistEndToEnd, ForwardedFilesPlayAndSurviveARestartWithTheirCurrentTrack) {

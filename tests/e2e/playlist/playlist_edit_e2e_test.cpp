@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "end_to_end_test.h"
+#include "private_display.h"
 #include "text_files.h"
 
 namespace fs = std::filesystem;
@@ -28,48 +29,20 @@ class PlaylistEditEndToEnd : public quorvel::test_support::EndToEndTest {
     void SetUp() override {
         EndToEndTest::SetUp();
         if (HasFatalFailure()) return;
-        xvfb_ = QStandardPaths::findExecutable("Xvfb");
         xdotool_ = QStandardPaths::findExecutable("xdotool");
-        if (xvfb_.isEmpty() || xdotool_.isEmpty()) GTEST_SKIP() << "needs Xvfb and xdotool";
-        program_ = root_ / "prog";
-        fs::copy(QUORVEL_BIN_DIR, program_, fs::copy_options::recursive);
-        portable_ = program_ / "portable";
-        fs::create_directories(portable_);
-        WriteText((portable_ / "quorvel.ini").string(), "[preferences]\naudio_system_name=Null\n");
-
-        // -displayfd picks a free display and prints its number once the server is ready.
-        display_.start(xvfb_,
-                       {"-displayfd", "1", "-screen", "0", "1280x900x24", "-nolisten", "tcp"});
-        ASSERT_TRUE(display_.waitForStarted(kGuardMs));
-        QString number;
-        for (int waited = 0; waited < kGuardMs && !number.contains('\n'); waited += 20) {
-            display_.waitForReadyRead(20);
-            number += QString::fromUtf8(display_.readAllStandardOutput());
-        }
-        ASSERT_TRUE(number.contains('\n')) << "Xvfb did not start";
-        displayName_ = ":" + number.trimmed();
+        if (xdotool_.isEmpty() || QStandardPaths::findExecutable("Xvfb").isEmpty())
+            GTEST_SKIP() << "needs Xvfb and xdotool";
+        ASSERT_TRUE(display_.Start(kGuardMs)) << "Xvfb did not start";
+        InstallPortableProgram("[preferences]\naudio_system_name=Null\n");
     }
 
-    void TearDown() override {
-        EndToEndTest::TearDown();
-        if (display_.state() != QProcess::NotRunning) {
-            display_.terminate();
-            if (!display_.waitForFinished(kGuardMs)) display_.kill();
-        }
-    }
-
-    QProcessEnvironment DisplayEnvironment() const {
-        QProcessEnvironment env;
-        env.insert("DISPLAY", displayName_);
-        env.insert("QT_QPA_PLATFORM", "xcb");
-        return env;
-    }
+    QProcessEnvironment DisplayEnvironment() const { return display_.Environment(); }
 
     // Runs xdotool with `args`; its standard output.
     QString Xdotool(const QStringList& args) {
         QProcess tool;
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert("DISPLAY", displayName_);
+        env.insert("DISPLAY", display_.name());
         tool.setProcessEnvironment(env);
         tool.start(xdotool_, args);
         tool.waitForFinished(kGuardMs);
@@ -101,9 +74,8 @@ class PlaylistEditEndToEnd : public quorvel::test_support::EndToEndTest {
         });
     }
 
-    QString xvfb_, xdotool_, displayName_;
-    QProcess display_;
-    fs::path program_, portable_;
+    QString xdotool_;
+    quorvel::test_support::PrivateDisplay display_;
 };
 
 std::string Row(int index, const std::string& title, const std::string& path) {

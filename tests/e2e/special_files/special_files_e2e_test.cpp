@@ -22,16 +22,10 @@ class SpecialFilesEndToEnd : public quorvel::test_support::EndToEndTest {
     void SetUp() override {
         EndToEndTest::SetUp();
         if (HasFatalFailure()) return;
-        program_ = root_ / "prog";
-        fs::copy(QUORVEL_BIN_DIR, program_, fs::copy_options::recursive);
-        portable_ = program_ / "portable";
-        fs::create_directories(portable_);
-        std::ofstream(portable_ / "quorvel.ini") << "[preferences]\naudio_system_name=Null\n";
+        InstallPortableProgram("[preferences]\naudio_system_name=Null\n");
     }
 
     QProcess* Start(const QStringList& args) { return EndToEndTest::Start(program_, args); }
-
-    fs::path program_, portable_;
 };
 
 TEST_F(SpecialFilesEndToEnd, AddSkipsAPipeAFolderAndADeviceAtOnce) {

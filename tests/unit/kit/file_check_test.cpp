@@ -40,15 +40,31 @@ TEST_F(FileCheck, OnlyReadableRegularFilesCount) {
 }
 
 TEST_F(FileCheck, ManyPathsGetTheirOwnAnswersInOrder) {
-    const fs::path file = root_ / "there.mp3";
+    // Every kind of path, repeated past the batch sizes with a remainder: each batch answer
+    // must be the single-path answer for that path.
+    const fs::path file = root_ / "there.mp3", locked = root_ / "locked.flac";
+    const fs::path pipe = root_ / "pipe", dangling = root_ / "dangling";
     std::ofstream(file) << "x";
-    // Enough paths to be spread over threads, with a remainder after the division.
+    std::ofstream(locked) << "x";
+    fs::permissions(locked, fs::perms::owner_write);  // no read bit, even for its owner
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+    fs::create_symlink(root_ / "gone", dangling);
+    const std::vector<std::string> kinds = {file.string(),
+                                            locked.string(),
+                                            pipe.string(),
+                                            dangling.string(),
+                                            root_.string(),
+                                            "",
+                                            (root_ / "missing").string()};
     std::vector<std::string> paths;
-    for (int i = 0; i < 10007; ++i)
-        paths.push_back(i % 3 == 0 ? file.string() : (root_ / std::to_string(i)).string());
+    for (int i = 0; i < 10007; ++i) paths.push_back(kinds[static_cast<size_t>(i) % kinds.size()]);
     const std::vector<char> readable = kit::CanOpenForReading(paths);
     ASSERT_EQ(readable.size(), paths.size());
-    for (size_t i = 0; i < paths.size(); ++i) ASSERT_EQ(readable[i], i % 3 == 0) << i;
+    for (size_t i = 0; i < paths.size(); ++i)
+        ASSERT_EQ(readable[i], kit::CanOpenForReading(paths[i])) << paths[i];
+    EXPECT_TRUE(readable[0]);
+    // Without read permission the file is unreadable, except for an administrator.
+    EXPECT_EQ(readable[1], ::geteuid() == 0);
     EXPECT_TRUE(kit::CanOpenForReading(std::vector<std::string>{}).empty());
 }
 

@@ -1,0 +1,37 @@
+#include "private_display.h"
+
+#include <QStandardPaths>
+
+namespace quorvel::test_support {
+
+PrivateDisplay::~PrivateDisplay() {
+    if (server_.state() == QProcess::NotRunning) return;
+    server_.terminate();
+    if (!server_.waitForFinished(10000)) server_.kill();
+    server_.waitForFinished(10000);
+}
+
+bool PrivateDisplay::Start(int guardMs) {
+    const QString xvfb = QStandardPaths::findExecutable("Xvfb");
+    if (xvfb.isEmpty()) return false;
+    // -displayfd picks a free display and prints its number once the server is ready.
+    server_.start(xvfb, {"-displayfd", "1", "-screen", "0", "1280x900x24", "-nolisten", "tcp"});
+    if (!server_.waitForStarted(guardMs)) return false;
+    QString number;
+    for (int waited = 0; waited < guardMs && !number.contains('\n'); waited += 20) {
+        server_.waitForReadyRead(20);
+        number += QString::fromUtf8(server_.readAllStandardOutput());
+    }
+    if (!number.contains('\n')) return false;
+    name_ = ":" + number.trimmed();
+    return true;
+}
+
+QProcessEnvironment PrivateDisplay::Environment() const {
+    QProcessEnvironment env;
+    env.insert("DISPLAY", name_);
+    env.insert("QT_QPA_PLATFORM", "xcb");
+    return env;
+}
+
+}  // namespace quorvel::test_support
