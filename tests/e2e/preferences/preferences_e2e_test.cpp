@@ -16,6 +16,7 @@
 
 #include "audio_fixtures.h"
 #include "end_to_end_test.h"
+#include "private_display.h"
 #include "text_files.h"
 #include "wav_reader.h"
 
@@ -27,7 +28,6 @@ using quorvel::test_support::ReadText;
 using quorvel::test_support::ReadWav;
 using quorvel::test_support::Trailing;
 using quorvel::test_support::WavContent;
-using quorvel::test_support::WriteText;
 
 constexpr int kRate = 44100;
 constexpr double kTrackSeconds = 20;
@@ -37,52 +37,25 @@ class PreferencesEndToEnd : public quorvel::test_support::EndToEndTest {
     void SetUp() override {
         EndToEndTest::SetUp();
         if (HasFatalFailure()) return;
-        xvfb_ = QStandardPaths::findExecutable("Xvfb");
         xdotool_ = QStandardPaths::findExecutable("xdotool");
-        if (xvfb_.isEmpty() || xdotool_.isEmpty()) GTEST_SKIP() << "needs Xvfb and xdotool";
-        program_ = root_ / "prog";
-        fs::copy(QUORVEL_BIN_DIR, program_, fs::copy_options::recursive);
-        portable_ = program_ / "portable";
-        fs::create_directories(portable_);
+        if (xdotool_.isEmpty() || QStandardPaths::findExecutable("Xvfb").isEmpty())
+            GTEST_SKIP() << "needs Xvfb and xdotool";
+        ASSERT_TRUE(display_.Start(kGuardMs)) << "Xvfb did not start";
         wav_ = root_ / "heard.wav";
+        InstallPortableProgram(
+            "; written by hand\n[preferences]\naudio_system_name=Null\n"
+            "[null_output]\nsample_rate=44100\nspeed=1\n"
+            "[wavefile]\npath=" +
+            wav_.string() + "\nsample_rate=44100\nspeed=20\n");
         ini_ = portable_ / "quorvel.ini";
-        WriteText(ini_.string(),
-                  "; written by hand\n[preferences]\naudio_system_name=Null\n"
-                  "[null_output]\nsample_rate=44100\nspeed=1\n"
-                  "[wavefile]\npath=" +
-                      wav_.string() + "\nsample_rate=44100\nspeed=20\n");
-
-        display_.start(xvfb_,
-                       {"-displayfd", "1", "-screen", "0", "1280x900x24", "-nolisten", "tcp"});
-        ASSERT_TRUE(display_.waitForStarted(kGuardMs));
-        QString number;
-        for (int waited = 0; waited < kGuardMs && !number.contains('\n'); waited += 20) {
-            display_.waitForReadyRead(20);
-            number += QString::fromUtf8(display_.readAllStandardOutput());
-        }
-        ASSERT_TRUE(number.contains('\n')) << "Xvfb did not start";
-        displayName_ = ":" + number.trimmed();
     }
 
-    void TearDown() override {
-        EndToEndTest::TearDown();
-        if (display_.state() != QProcess::NotRunning) {
-            display_.terminate();
-            if (!display_.waitForFinished(kGuardMs)) display_.kill();
-        }
-    }
-
-    QProcessEnvironment DisplayEnvironment() const {
-        QProcessEnvironment env;
-        env.insert("DISPLAY", displayName_);
-        env.insert("QT_QPA_PLATFORM", "xcb");
-        return env;
-    }
+    QProcessEnvironment DisplayEnvironment() const { return display_.Environment(); }
 
     QString Xdotool(const QStringList& args) {
         QProcess tool;
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert("DISPLAY", displayName_);
+        env.insert("DISPLAY", display_.name());
         tool.setProcessEnvironment(env);
         tool.start(xdotool_, args);
         tool.waitForFinished(kGuardMs);
@@ -125,9 +98,9 @@ class PreferencesEndToEnd : public quorvel::test_support::EndToEndTest {
         return WaitFor([&] { return Setting(key) == value; });
     }
 
-    QString xvfb_, xdotool_, displayName_;
-    QProcess display_;
-    fs::path program_, portable_, wav_, ini_;
+    QString xdotool_;
+    quorvel::test_support::PrivateDisplay display_;
+    fs::path wav_, ini_;
 };
 
 TEST_F(PreferencesEndToEnd, OutputChosenWhilePlayingTakesOverWhereTheTrackWas) {
