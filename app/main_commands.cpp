@@ -8,6 +8,10 @@
 #include "playlist/editing.h"
 #include "playlist/sorting.h"
 #include "resources/resource_ids.h"
+#include "windows/about_window.h"
+#include "windows/changelog_window.h"
+#include "windows/exact_volume.h"
+#include "windows/license_window.h"
 
 #ifndef QUORVEL_WEBSITE
 #define QUORVEL_WEBSITE "https://quorvel.example.org/"
@@ -106,6 +110,8 @@ void MainDialog::RegisterCommands() {
              p.SetVolumeDecibels(p.volumeDecibels() - kVolumeStepDecibels);
          })},
         {res::kCmdVolumeZero, onPlayer([](Player& p) { p.SetVolumeDecibels(0.0); })},
+        {res::kCmdExactVolume,
+         [this] { windows::ExactVolumeDialog::Open(state_.exactVolume, this, *player_); }},
         {res::kCmdMute, onPlayer([](Player& p) { p.ToggleMuted(); })},
 
         // OPTIONS
@@ -134,5 +140,19 @@ void MainDialog::RegisterCommands() {
         {res::kCmdVersion,
          [this] { kit::Ui().MessageBox(this, "Version details", VersionText()); }},
         {res::kCmdWebsite, [] { kit::Ui().OpenUrl(QUORVEL_WEBSITE); }},
+        {res::kCmdAbout,
+         [this] {
+             windows::AboutWindow::Open(state_.about, this, env_.settings,
+                                        {VersionNumber(), BuildTimestamp(), BuildCommit()});
+         }},
+        {res::kCmdChangelog,
+         [this] {
+             windows::ChangelogWindow::Open(state_.changelog, this, env_.settings,
+                                            env_.programFolder);
+         }},
+        {res::kCmdLicense,
+         [this] {
+             windows::LicenseWindow::Open(state_.license, this, env_.settings, env_.programFolder);
+         }},
     };
 }

@@ -55,6 +55,10 @@ struct MainWindow {
     QPointer<kit::Dialog> transportPanel;
     QPointer<QWidget> preferences;
     windows::PreferencesMemory preferencesMemory;  // kept between openings of the window
+    QPointer<QWidget> about;
+    QPointer<QWidget> license;
+    QPointer<QWidget> changelog;
+    QPointer<QWidget> exactVolume;
     std::string title;
     TransientStatus transientStatus;
 };

@@ -27,6 +27,37 @@ std::vector<kit::DialogTemplate> DialogTemplates() {
          kit::kStyleCaption | kit::kStyleSystemMenu | kit::kStyleModalFrame,
          {{kProgressText, ControlKind::Static, "Preparing...", 4, 4, 237, 8},
           {kProgressBar, ControlKind::ProgressBar, "", 4, 14, 237, 14}}},
+        // The text and information windows; each is sized in pixels as it opens, and its
+        // one control fills it.
+        {kAboutDialog,
+         "about_superhost",
+         "About Quorvel",
+         315,
+         105,
+         kit::kStyleCaption | kit::kStyleSystemMenu,
+         {{kAboutImage, ControlKind::Placeholder, "", 0, 0, 315, 105}}},
+        {kLicenseDialog,
+         "license_superhost",
+         "Quorvel license",
+         200,
+         200,
+         kit::kStyleCaption | kit::kStyleSystemMenu | kit::kStyleSizingFrame,
+         {{kLicenseText, ControlKind::Placeholder, "", 0, 0, 200, 200}}},
+        {kChangelogDialog,
+         "changelog_superhost",
+         "Quorvel changelog",
+         310,
+         252,
+         kit::kStyleCaption | kit::kStyleSystemMenu | kit::kStyleSizingFrame,
+         {{kChangelogText, ControlKind::Placeholder, "", 0, 0, 310, 252}}},
+        // As small as its edit box.
+        {kExactVolumeDialog,
+         "exact_volume_superhost",
+         "Volume dB (-150.0-0.0)",
+         100,
+         14,
+         kit::kStyleCaption | kit::kStyleSystemMenu,
+         {{kExactVolumeEdit, ControlKind::Edit, "", 0, 0, 100, 14}}},
     };
 }
 

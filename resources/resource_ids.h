@@ -9,6 +9,10 @@ inline constexpr int kMainDialog = 101;
 inline constexpr int kTransportDialog = 117;
 inline constexpr int kPlaylistDialog = 123;
 inline constexpr int kFileProgressDialog = 135;
+inline constexpr int kAboutDialog = 106;
+inline constexpr int kChangelogDialog = 138;
+inline constexpr int kLicenseDialog = 139;
+inline constexpr int kExactVolumeDialog = 157;
 // The preferences window and its pages.
 inline constexpr int kPreferencesDialog = 122;
 inline constexpr int kPrefGeneralPage = 137;
@@ -20,6 +24,10 @@ inline constexpr int kPrefPlaybackActivePage = 153;
 // Controls.
 inline constexpr int kProgressText = 1094;
 inline constexpr int kProgressBar = 1073;
+inline constexpr int kAboutImage = 1082;
+inline constexpr int kChangelogText = 1081;
+inline constexpr int kLicenseText = 1084;
+inline constexpr int kExactVolumeEdit = 1093;
 
 // Icons and menus.
 inline constexpr int kProgramIcon = 102;
