@@ -59,6 +59,11 @@ void MainDialog::RegisterCommands() {
 
     commands_ = {
         // FILE
+        {res::kCmdPlayFolder, [this] { FileCommand(filetasks::Task::PlayFolder); }},
+        {res::kCmdPlayFiles, [this] { FileCommand(filetasks::Task::PlayFiles); }},
+        {res::kCmdAddFolder, [this] { FileCommand(filetasks::Task::AddFolder); }},
+        {res::kCmdAddFiles, [this] { FileCommand(filetasks::Task::AddFiles); }},
+        {res::kCmdLoadPlaylist, [this] { FileCommand(filetasks::Task::LoadPlaylist); }},
         {res::kCmdSavePlaylist, [this] { SavePlaylist(); }},
         {res::kCmdExit, [this] { Destroy(); }},
 

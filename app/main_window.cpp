@@ -6,9 +6,11 @@
 #include <cstdlib>
 
 #include "app/command_list.h"
+#include "app/file_commands.h"
 #include "app/settings/settings_file.h"
 #include "kit/number_text.h"
 #include "playback/player_lock.h"
+#include "playlist/playlist_table.h"
 #include "resources/program_resources.h"
 #include "resources/resource_ids.h"
 #include "skin/skin_images.h"
@@ -26,6 +28,7 @@ constexpr int kMenuRefreshPeriodMs = 500;
 constexpr int kStatusPeriodMs = 90;
 constexpr int kStatusShownMs = 500;
 constexpr int kFramePressPeriodMs = 50;
+constexpr int kFileProgressPeriodMs = 50;
 constexpr int32_t kMinFrameWidth = 200;
 constexpr int32_t kMinFrameHeight = 150;
 
@@ -70,10 +73,8 @@ bool MainDialog::Create() {
 
 bool MainDialog::OnInit() {
     state_.handle = this;
-    // The file-task worker starts here once it exists.
     SetTitle(kProductName);
     setWindowIcon(res::ProgramIcon());
-    // The key bindings join here as that part arrives.
     // Without a readable theme the strip still works, with plain controls.
     themePack_ = skin::LoadProgramTheme(env_.programFolder);
 
@@ -100,6 +101,10 @@ bool MainDialog::OnInit() {
     else
         showNormal();
     RestorePlaybackState();
+    // The worker needs the playlist and the Player, so it starts once they exist.
+    if (state_.playlistView)
+        state_.fileTask.Start({this, &state_.playlistView->playlist(), player_.get()});
+    CreateKeyActions();
     SetTimer(kMenuRefreshTimer, kMenuRefreshPeriodMs);
     SetTimer(kTitleTimer, kTitlePeriodMs);
     if (state_.playlistView) {
@@ -177,6 +182,13 @@ void MainDialog::RestorePlaybackState() {
 void MainDialog::OnDestroy() {
     KillTimer(kMenuRefreshTimer);
     KillTimer(kTitleTimer);
+    // This may run inside a key action: the dispatcher stops listening now and goes once
+    // control is back in the event loop.
+    if (keyActions_) {
+        qApp->removeEventFilter(keyActions_.get());
+        keyActions_.release()->deleteLater();
+    }
+    StopFileTasks();
     // An autosave still being written lands before the final one.
     autosave_.reset();
     // One replacement of the settings file: after a crash it holds all of these or none.
@@ -267,9 +279,16 @@ bool MainDialog::HandleRemoteCommand(uint32_t code, const std::string& payload) 
             // damaged and not used at all.
             size_t end = payload.find('\0');
             if (end == std::string::npos) return false;
-            if (state_.playlistView) state_.playlistView->AddFile(payload.substr(0, end));
+            // Read ahead with the files forwarded after it, appended in their order.
+            if (state_.playlistView) state_.playlistView->QueueFile(payload.substr(0, end));
             return true;
         }
+        default:
+            break;
+    }
+    // Every other command acts on the list with the files forwarded before it.
+    if (state_.playlistView) state_.playlistView->FinishQueuedFiles();
+    switch (code) {
         case CmdNewPlaylist:
             if (state_.playlistView) state_.playlistView->Clear();
             return true;
@@ -365,6 +384,9 @@ void MainDialog::OnTimer(int id) {
             return;
         case kFramePressTimer:
             OnFramePressTick();
+            return;
+        case kFileProgressTimer:
+            OnFileProgressTick();
             return;
         default:
             return;
@@ -469,4 +491,56 @@ void MainDialog::OnFramePressTick() {
     state_.framePress = false;
     KillTimer(kFramePressTimer);
     if (state_.playlistView) state_.playlistView->SetListRedraw(true);
+}
+
+// ---- file tasks and keys ---------------------------------------------------------------
+
+void MainDialog::FileCommand(filetasks::Task task) {
+    // Started also when the dialog is cancelled; it then does nothing until a task runs.
+    SetTimer(kFileProgressTimer, kFileProgressPeriodMs);
+    app::RequestFileTask(task, this, state_.fileTask);
+}
+
+void MainDialog::OnFileProgressTick() {
+    const bool busy = state_.fileTask.busy();
+    if (busy && !state_.fileProgress) {
+        auto* window = new filetasks::FileProgressWindow(state_.fileTask, *env_.settings);
+        if (window->Open(this)) state_.fileProgress = window;
+    } else if (!busy && state_.fileProgress) {
+        state_.fileProgress->Destroy();
+        state_.fileProgress = nullptr;
+        KillTimer(kFileProgressTimer);
+    }
+}
+
+void MainDialog::StopFileTasks() {
+    KillTimer(kFileProgressTimer);
+    if (state_.playlistView) {
+        // Files forwarded before the end are in the list that is saved.
+        state_.playlistView->FinishQueuedFiles();
+        // A worker waiting to change the list gives up, so it can be joined.
+        state_.playlistView->playlist().Shutdown();
+    }
+    state_.fileTask.Stop();
+    if (state_.fileProgress) state_.fileProgress->Destroy();
+    state_.fileProgress = nullptr;
+}
+
+void MainDialog::CreateKeyActions() {
+    app::KeyActionTargets targets;
+    targets.command = [this](int id) { SendCommand(id); };
+    targets.panelCommand = [this](int id) {
+        if (state_.playlistView) state_.playlistView->SendPanelCommand(id);
+    };
+    targets.playSelected = [this] {
+        if (state_.playlistView) state_.playlistView->PlaySelected();
+    };
+    targets.toggleTimeDisplay = [this] {
+        PlayerLockGuard lock(PlayerLock());
+        player_->setShowElapsed(!player_->showElapsed());
+    };
+    targets.endListDrag = [this] {
+        if (state_.playlistView) state_.playlistView->table().CancelRowDrag();
+    };
+    keyActions_ = std::make_unique<app::KeyActions>(this, std::move(targets));
 }

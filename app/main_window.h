@@ -14,7 +14,10 @@
 #include <memory>
 #include <string>
 
+#include "app/key_actions.h"
 #include "app/session_autosave.h"
+#include "filetasks/file_progress_window.h"
+#include "filetasks/file_task.h"
 #include "kit/dialog.h"
 #include "kit/menu.h"
 #include "kit/window_sizer.h"
@@ -55,6 +58,8 @@ struct MainWindow {
     QPointer<kit::Dialog> transportPanel;
     QPointer<QWidget> preferences;
     windows::PreferencesMemory preferencesMemory;  // kept between openings of the window
+    filetasks::FileTask fileTask;
+    QPointer<filetasks::FileProgressWindow> fileProgress;
     QPointer<QWidget> about;
     QPointer<QWidget> license;
     QPointer<QWidget> changelog;
@@ -85,6 +90,7 @@ inline constexpr int kTitleTimer = 820;             // 90 ms: title refresh
 inline constexpr int kStatusTimer = 830;            // 90 ms: TransientStatus
 inline constexpr int kTransportRefreshTimer = 700;  // the transport panel's 90 ms refresh
 inline constexpr int kFramePressTimer = 800;        // 50 ms while the frame is dragged
+inline constexpr int kFileProgressTimer = 840;      // 50 ms: the file progress window
 
 class MainDialog : public kit::Dialog {
     Q_OBJECT
@@ -103,6 +109,15 @@ class MainDialog : public kit::Dialog {
 
     // True when command `id` has an operation here; the menu greys the others.
     bool HandlesCommand(int id) const { return commands_.count(id) != 0; }
+
+    // The program's modeless windows register while they are open, so that Escape and
+    // Enter reach them as cancel and OK; key actions never fire from inside them.
+    void RegisterModelessWindow(kit::Dialog* window) {
+        if (keyActions_) keyActions_->RegisterModelessWindow(window);
+    }
+    void UnregisterModelessWindow(kit::Dialog* window) {
+        if (keyActions_) keyActions_->UnregisterModelessWindow(window);
+    }
 
     playback::Player* player() { return player_.get(); }
     playback::AudioSystem* audioSystem() { return audio_.get(); }
@@ -142,6 +157,12 @@ class MainDialog : public kit::Dialog {
     void SetTimeDisplayChecks(bool elapsed);
     bool AudioRunning() const;
     bool TrackLoaded() const;
+    // A file command: asks for the folder or files and hands them to the file task.
+    void FileCommand(filetasks::Task task);
+    void OnFileProgressTick();
+    void CreateKeyActions();
+    // Ends the file task worker before the playlist and the Player it works on go.
+    void StopFileTasks();
 
     MainWindow& state_;
     MainWindowEnv env_;
@@ -149,6 +170,7 @@ class MainDialog : public kit::Dialog {
     std::unique_ptr<playback::AudioSystem> audio_;
     std::unique_ptr<skin::ThemePack> themePack_;  // read once; the strip's images come from it
     std::unique_ptr<SessionAutosave> autosave_;
+    std::unique_ptr<app::KeyActions> keyActions_;
     // What each command id does. Menu items, key actions and forwarded commands all come
     // through OnCommand and are looked up here; ids without an entry are ignored.
     std::map<int, std::function<void()>> commands_;

@@ -42,6 +42,59 @@ void QtUiServices::OpenUrl(const std::string& url) {
     QDesktopServices::openUrl(QUrl(QString::fromStdString(url)));
 }
 
+namespace {
+QStringList NameFilters(const std::vector<FileFilter>& filters) {
+    QStringList nameFilters;
+    for (const FileFilter& filter : filters) {
+        QString patterns = QString::fromStdString(filter.patterns);
+        patterns.replace(';', ' ');
+        nameFilters << QString::fromStdString(filter.description) + " (" + patterns + ")";
+    }
+    return nameFilters;
+}
+}  // namespace
+
+std::string QtUiServices::FolderDialog(QWidget* owner, const std::string& title) {
+    QFileDialog dialog(owner, QString::fromStdString(title));
+    dialog.setFileMode(QFileDialog::Directory);
+    dialog.setOption(QFileDialog::ShowDirsOnly);
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return {};
+    return dialog.selectedFiles().front().toStdString();
+}
+
+std::vector<std::string> QtUiServices::OpenFilesDialog(QWidget* owner, const std::string& title,
+                                                       const std::vector<FileFilter>& filters,
+                                                       const std::string& defaultExtension) {
+    QFileDialog dialog(owner, QString::fromStdString(title));
+    dialog.setAcceptMode(QFileDialog::AcceptOpen);
+    dialog.setFileMode(QFileDialog::ExistingFiles);
+    dialog.setNameFilters(NameFilters(filters));
+    dialog.setDefaultSuffix(QString::fromStdString(defaultExtension));
+    std::vector<std::string> chosen;
+    if (dialog.exec() != QDialog::Accepted) return chosen;
+    for (const QString& file : dialog.selectedFiles()) chosen.push_back(file.toStdString());
+    return chosen;
+}
+
+std::string RecordingUiServices::FolderDialog(QWidget* owner, const std::string& title) {
+    (void)owner;
+    folderDialogs.push_back(title);
+    if (folderAnswers.empty()) return {};
+    std::string answer = folderAnswers.front();
+    folderAnswers.erase(folderAnswers.begin());
+    return answer;
+}
+
+std::vector<std::string> RecordingUiServices::OpenFilesDialog(
+    QWidget* owner, const std::string& title, const std::vector<FileFilter>& filters,
+    const std::string& defaultExtension) {
+    openDialogs.push_back({owner != nullptr, title, filters, defaultExtension});
+    if (openAnswers.empty()) return {};
+    std::vector<std::string> answer = openAnswers.front();
+    openAnswers.erase(openAnswers.begin());
+    return answer;
+}
+
 std::string QtUiServices::SaveFileDialog(QWidget* owner, const std::string& title,
                                          const std::vector<FileFilter>& filters,
                                          const std::string& defaultExtension) {

@@ -18,7 +18,7 @@ struct FileFilter {
 };
 
 class UiServices {
-  public:
+public:
     virtual ~UiServices() = default;
     // A modal box with one OK button. `owner` may be null.
     virtual void MessageBox(QWidget* owner, const std::string& caption,
@@ -37,10 +37,18 @@ class UiServices {
         (void)owner, (void)title, (void)filters, (void)defaultExtension;
         return {};
     }
-    // A modal folder picker. The chosen folder (UTF-8, no trailing separator), or empty
+    // A modal folder picker with no initial folder. The chosen folder (UTF-8), or empty
     // when cancelled.
     virtual std::string FolderDialog(QWidget* owner, const std::string& title) {
         (void)owner, (void)title;
+        return {};
+    }
+    // A modal open dialog for existing files, several may be chosen. The chosen paths
+    // (UTF-8, full) in the order the dialog gives them; empty when cancelled.
+    virtual std::vector<std::string> OpenFilesDialog(QWidget* owner, const std::string& title,
+                                                     const std::vector<FileFilter>& filters,
+                                                     const std::string& defaultExtension) {
+        (void)owner, (void)title, (void)filters, (void)defaultExtension;
         return {};
     }
     // A modal colour dialog opened fully, starting at `initial` (0xRRGGBB), with the
@@ -60,7 +68,7 @@ void SetUi(UiServices* services);
 
 // Shows real Qt dialogs.
 class QtUiServices : public UiServices {
-  public:
+public:
     void MessageBox(QWidget* owner, const std::string& caption, const std::string& text) override;
     void OpenWithDesktop(const std::string& path) override;
     void OpenUrl(const std::string& url) override;
@@ -68,13 +76,16 @@ class QtUiServices : public UiServices {
                                const std::vector<FileFilter>& filters,
                                const std::string& defaultExtension) override;
     std::string FolderDialog(QWidget* owner, const std::string& title) override;
+    std::vector<std::string> OpenFilesDialog(QWidget* owner, const std::string& title,
+                                             const std::vector<FileFilter>& filters,
+                                             const std::string& defaultExtension) override;
     bool ColorDialog(QWidget* owner, uint32_t initial, std::array<uint32_t, 16>& customColors,
                      uint32_t& chosen) override;
 };
 
 // Records every call and never blocks; for tests.
 class RecordingUiServices : public UiServices {
-  public:
+public:
     struct Message {
         bool hadOwner = false;
         std::string caption;
@@ -102,13 +113,18 @@ class RecordingUiServices : public UiServices {
     std::vector<SaveDialog> saveDialogs;
     std::vector<std::string> saveAnswers;  // answered front first
 
-    // Folder pickers: titles asked, in order; answers popped front first (empty: cancelled).
+    // Pop the next scripted answer; cancelled when none is left.
     std::string FolderDialog(QWidget* owner, const std::string& title) override;
-    std::vector<std::string> folderDialogs;
-    std::vector<std::string> folderAnswers;
+    std::vector<std::string> OpenFilesDialog(QWidget* owner, const std::string& title,
+                                             const std::vector<FileFilter>& filters,
+                                             const std::string& defaultExtension) override;
+    std::vector<std::string> folderDialogs;  // titles of the folder dialogs shown, in order
+    std::vector<SaveDialog> openDialogs;     // the open dialogs shown, in order
+    std::vector<std::string> folderAnswers;  // answered front first
+    std::vector<std::vector<std::string>> openAnswers;  // answered front first
 
     // Colour dialogs: what each was opened with; answers popped front first, a missing one
-    // or a negative one is a cancel. `customColorAnswer`, when set, is what the user leaves
+    // or a negative one is a cancel. `customColorAnswers`, when set, is what the user leaves
     // in the custom colours.
     bool ColorDialog(QWidget* owner, uint32_t initial, std::array<uint32_t, 16>& customColors,
                      uint32_t& chosen) override;

@@ -1,8 +1,6 @@
-// The folder and colour pickers of the UI services.
+// The colour picker of the UI services.
 #include <QColor>
 #include <QColorDialog>
-#include <QDir>
-#include <QFileDialog>
 
 #include "kit/ui_services.h"
 
@@ -21,12 +19,6 @@ uint32_t ToRgb(const QColor& color) {
 
 }  // namespace
 
-std::string QtUiServices::FolderDialog(QWidget* owner, const std::string& title) {
-    const QString folder = QFileDialog::getExistingDirectory(owner, QString::fromStdString(title));
-    if (folder.isEmpty()) return {};
-    return QDir::cleanPath(folder).toStdString();
-}
-
 bool QtUiServices::ColorDialog(QWidget* owner, uint32_t initial,
                                std::array<uint32_t, 16>& customColors, uint32_t& chosen) {
     // Qt keeps one set of custom colours for the process; the caller's set is put in
@@ -40,14 +32,6 @@ bool QtUiServices::ColorDialog(QWidget* owner, uint32_t initial,
     if (!accepted) return false;
     chosen = ToRgb(dialog.selectedColor());
     return true;
-}
-
-std::string RecordingUiServices::FolderDialog(QWidget* /*owner*/, const std::string& title) {
-    folderDialogs.push_back(title);
-    if (folderAnswers.empty()) return {};
-    std::string answer = folderAnswers.front();
-    folderAnswers.erase(folderAnswers.begin());
-    return answer;
 }
 
 bool RecordingUiServices::ColorDialog(QWidget* owner, uint32_t initial,

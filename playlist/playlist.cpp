@@ -1,6 +1,7 @@
 #include "playlist/playlist.h"
 
 #include <algorithm>
+#include <chrono>
 #include <memory>
 
 #include "playback/player.h"
@@ -8,6 +9,7 @@
 #include "playlist/cell_text.h"
 #include "playlist/playlist_reader.h"
 #include "playlist/playlist_writer.h"
+#include "playlist/row_reader.h"
 #include "plugin_host/plugin_host.h"
 
 namespace playlist {
@@ -18,6 +20,9 @@ using playback::PlayerLockGuard;
 
 const int kPathColumn = ColumnByCommand(kFilePathColumnId);
 const int kNumberColumn = ColumnByCommand(kNumberColumnId);
+
+using Clock = std::chrono::steady_clock;
+constexpr auto kAppendPeriod = std::chrono::milliseconds(16);
 }  // namespace
 
 Playlist::Playlist(playback::Player& player, PlaylistOptions options, QObject* parent)
@@ -67,6 +72,21 @@ void Playlist::AddFile(const std::string& path) {
     ui_.Run([&] { AppendRows(rows, &paths); });
 }
 
+bool Playlist::AddRows(std::vector<ReadRow>& read) {
+    std::vector<CellTexts> rows;
+    std::vector<std::string> paths;
+    rows.reserve(read.size());
+    paths.reserve(read.size());
+    for (ReadRow& row : read) {
+        if (!row.cells) continue;
+        rows.push_back(std::move(*row.cells));
+        paths.push_back(std::move(row.path));
+    }
+    read.clear();
+    if (rows.empty()) return true;
+    return ui_.Run([&] { AppendRows(rows, &paths); });
+}
+
 void Playlist::Clear() {
     ui_.Run([&] {
         model_.clear();
@@ -80,9 +100,24 @@ void Playlist::Clear() {
 }
 
 bool Playlist::ReadLines(LineSource& lines) {
-    return ReadPlaylistLines(lines, [this](std::vector<CellTexts>& rows) {
-        return ui_.Run([&] { AppendRows(rows, nullptr); });
+    // Rows read meanwhile reach the list together about once per frame, so that a long
+    // playlist is laid out and painted a few times while it loads, not after every batch.
+    std::vector<CellTexts> pending;
+    Clock::time_point lastAppend = Clock::now();
+    bool open = true;
+    auto append = [&] {
+        if (open && !pending.empty()) open = ui_.Run([&] { AppendRows(pending, nullptr); });
+        pending.clear();
+        lastAppend = Clock::now();
+        return open;
+    };
+    const bool read = ReadPlaylistLines(lines, [&](std::vector<CellTexts>& rows) {
+        pending.insert(pending.end(), std::make_move_iterator(rows.begin()),
+                       std::make_move_iterator(rows.end()));
+        return Clock::now() - lastAppend < kAppendPeriod || append();
     });
+    append();
+    return read;
 }
 
 bool Playlist::ReadFile(const std::string& path) {

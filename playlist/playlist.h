@@ -31,6 +31,7 @@ class TagReader;
 namespace playlist {
 
 class LineSource;
+struct ReadRow;
 
 // Makes a tag reader for a file; null when no plugin can read it.
 using TaggerFactory = std::function<quorvel::TagReader*(const char* path)>;
@@ -51,11 +52,15 @@ class Playlist : public QObject {
     const PlaylistModel& model() const { return model_; }
     QItemSelectionModel& selection() { return selection_; }
     playback::Player& player() { return player_; }
+    const TaggerFactory& taggerFactory() const { return createTagger_; }
 
     // --- Any thread ---
 
     // Appends one row for the file, or nothing when no tagger accepts it.
     void AddFile(const std::string& path);
+    // Appends rows read ahead (row_reader.h), in order, in one change of the list: rows
+    // without cells are skipped. False when the UI is shutting down and nothing was added.
+    bool AddRows(std::vector<ReadRow>& rows);
     // Removes every row and empties the PathList (current row 0). Playback, the queue and
     // the track clipboard are left alone.
     void Clear();

@@ -69,6 +69,14 @@ void PlaylistTable::startDrag(Qt::DropActions) {
     setFocus();
 }
 
+void PlaylistTable::CancelRowDrag() {
+    if (!dragging_) return;
+    dragging_ = false;
+    setState(QAbstractItemView::NoState);
+    if (QWidget::mouseGrabber()) QWidget::mouseGrabber()->releaseMouse();
+    emit rowDragMoved(-1);
+}
+
 void PlaylistTable::mouseDoubleClickEvent(QMouseEvent* event) {
     QTableView::mouseDoubleClickEvent(event);
     if (event->button() == Qt::LeftButton && !indexAt(event->position().toPoint()).isValid())

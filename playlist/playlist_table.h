@@ -15,6 +15,8 @@ class PlaylistTable : public QTableView {
     explicit PlaylistTable(QWidget* parent = nullptr);
 
     bool dragging() const { return dragging_; }
+    // Ends a row drag without moving anything (Escape), and lets go of the mouse.
+    void CancelRowDrag();
     // The row under a point of the viewport, or -1.
     int RowAt(QPoint viewportPos) const;
 

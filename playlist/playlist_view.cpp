@@ -55,7 +55,8 @@ PlaylistView::PlaylistView(QWidget* parent, SettingsFile& settings, std::string 
       settingsFolder_(std::move(settingsFolder)),
       playlist_(player, std::move(options)),
       autosave_(settingsFolder_ + "quorvel.qpl"),
-      table_(new PlaylistTable(this)) {
+      table_(new PlaylistTable(this)),
+      adder_(new FileAdder(playlist_, this)) {
     g_view = this;
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -105,6 +106,9 @@ PlaylistView::PlaylistView(QWidget* parent, SettingsFile& settings, std::string 
 
 PlaylistView::~PlaylistView() {
     SaveState();
+    // Its pool ends before the playlist it feeds.
+    delete adder_;
+    adder_ = nullptr;
     if (g_view == this) g_view = nullptr;
 }
 
@@ -138,6 +142,9 @@ int PlaylistView::ColumnWidth(int position) const {
 void PlaylistView::SaveState() {
     if (saved_) return;
     saved_ = true;
+    // The Player may be gone by now: files still queued are dropped (the main window
+    // finishes them before it ends).
+    adder_->Drop();
     playlist_.Shutdown();
     settings_.WriteEntries(LayoutEntries());
     autosave_.Save(playlist_);
@@ -301,16 +308,19 @@ void PlaylistView::OpenFileLocation() {
 }
 
 void PlaylistView::DropFiles(const std::vector<std::string>& paths) {
+    adder_->Finish();
     const int first = playlist_.model().count();
+    std::vector<std::string> files;
     for (const std::string& path : paths) {
         std::vector<std::string> found;
-        if (QFileInfo(QString::fromStdString(path)).isDir() && ScanFolder(path, found)) {
-            for (const std::string& file : found) playlist_.AddFile(file);
+        if (QFileInfo(QString::fromStdString(path)).isDir()) {
+            if (ScanFolder(path, found)) files.insert(files.end(), found.begin(), found.end());
         } else {
             // Any file is offered to the taggers, whatever its extension.
-            playlist_.AddFile(path);
+            files.push_back(path);
         }
     }
+    adder_->AddNow(std::move(files));
     const int count = playlist_.model().count();
     playlist_.SelectNone();
     if (count == 0) return;

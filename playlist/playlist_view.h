@@ -14,6 +14,7 @@
 
 #include "kit/ini.h"
 #include "playlist/autosave.h"
+#include "playlist/file_adder.h"
 #include "playlist/playlist.h"
 
 class QMenu;
@@ -49,6 +50,10 @@ class PlaylistView : public QWidget {
     // Forwarded commands and file tasks (any thread).
     void AddFile(const std::string& path) { playlist_.AddFile(path); }
     void Clear() { playlist_.Clear(); }
+    // Forwarded files (UI thread): queued behind earlier ones, read ahead and appended in
+    // order about once per frame. FinishQueuedFiles appends all of them now.
+    void QueueFile(std::string path) { adder_->Queue(std::move(path)); }
+    void FinishQueuedFiles() { adder_->Finish(); }
 
     // Stops worker calls, stores the column layout, then writes the autosaved playlist.
     // Runs once; the destructor calls it when nobody did.
@@ -57,6 +62,8 @@ class PlaylistView : public QWidget {
     std::vector<kit::IniEntry> LayoutEntries() const;
 
     void PlaySelected() { playlist_.PlaySelected(); }
+    // A command of the panel's own menus, as if its item had been chosen (key actions).
+    void SendPanelCommand(int id) { OnMenuCommand(id); }
     // Shows the sort menu below the list's header.
     void SortMenu();
     // Opens the folder of the focused selected row with the desktop.
@@ -105,6 +112,7 @@ class PlaylistView : public QWidget {
     Playlist playlist_;
     Autosave autosave_;
     PlaylistTable* table_;
+    FileAdder* adder_;
     QMenu* headerMenu_;
     QMenu* sortMenu_;
     QMenu* contextMenu_;

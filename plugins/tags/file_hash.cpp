@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <memory>
-#include <vector>
 
 #include "regular_file.h"
 
@@ -36,15 +35,18 @@ std::string Sha1OfFile(const std::string& path) {
     if (!file.isOpen() || !ctx || EVP_DigestInit_ex(ctx.get(), EVP_sha1(), nullptr) != 1) {
         return "";
     }
-    std::vector<unsigned char> block(kBlockBytes);
+    // No bigger than the file and not cleared first: adding a folder hashes thousands of
+    // short files, and a fresh megabyte for each cost more than the hashing itself.
+    const size_t blockBytes = static_cast<size_t>(std::min<uint64_t>(kBlockBytes, file.size()));
+    std::unique_ptr<unsigned char[]> block =
+        std::make_unique_for_overwrite<unsigned char[]>(std::max<size_t>(blockBytes, 1));
     // The size the file had when it was opened: a file that grows meanwhile is hashed as it
     // was, and one that shrinks cannot be read to its end.
     uint64_t done = 0;
     while (done < file.size()) {
-        const size_t want =
-            static_cast<size_t>(std::min<uint64_t>(block.size(), file.size() - done));
-        const size_t got = file.readInto(done, block.data(), want);
-        if (got != want || EVP_DigestUpdate(ctx.get(), block.data(), got) != 1) return "";
+        const size_t want = static_cast<size_t>(std::min<uint64_t>(blockBytes, file.size() - done));
+        const size_t got = file.readInto(done, block.get(), want);
+        if (got != want || EVP_DigestUpdate(ctx.get(), block.get(), got) != 1) return "";
         done += got;
     }
     unsigned char digest[EVP_MAX_MD_SIZE];

@@ -119,10 +119,9 @@ TEST_F(MainMenuTest, ChosenItemsReachTheirCommandsAndCheckMarksFollowTheRefresh)
 
 TEST_F(MainMenuTest, OnlyItemsWhoseWindowOrFileTaskIsMissingAreGreyed) {
     MainDialog* window = Open();
-    const std::set<int> greyed{res::kCmdPlayFolder,  res::kCmdPlayFiles,    res::kCmdAddFolder,
-                               res::kCmdAddFiles,    res::kCmdLoadPlaylist, res::kCmdFind,
-                               res::kCmdCut,         res::kCmdCopy,         res::kCmdPaste,
-                               res::kCmdViewArtwork, res::kHeaderTextFile,  res::kHeaderOnline};
+    const std::set<int> greyed{res::kCmdFind,     res::kCmdCut,         res::kCmdCopy,
+                               res::kCmdPaste,    res::kCmdViewArtwork, res::kHeaderTextFile,
+                               res::kHeaderOnline};
     for (int id : Menu().CommandIds()) {
         const bool expectGreyed = greyed.count(id) != 0;
         EXPECT_EQ(Menu().IsEnabled(id), !expectGreyed) << id;

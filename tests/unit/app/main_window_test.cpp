@@ -216,6 +216,8 @@ TEST_F(MainWindowTest, ForwardedCommandsReachTheirActionsAndBadOnesAreIgnored) {
     EXPECT_TRUE(window->SendCopyData(CmdAddFile, PathPayload("/m/a b.flac")));
     EXPECT_TRUE(window->SendCopyData(CmdAddFile, std::string("/m/c.flac\0junk", 14)));
     EXPECT_TRUE(window->SendCopyData(CmdAddFile, PathPayload("/m/unreadable.txt")));
+    // The files are read ahead and appended in their order; a command after them sees them.
+    EXPECT_TRUE(window->SendCopyData(CmdStop, ""));
     {
         PlayerLockGuard lock(PlayerLock());
         EXPECT_EQ(window->player()->pathList(), (playback::PathList{"/m/a b.flac", "/m/c.flac"}));

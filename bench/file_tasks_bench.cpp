@@ -1,0 +1,304 @@
+// Adding a folder tree of short tagged FLAC and MP3 files, the way a user adds a music
+// library: "Add folder" through the real main window (headless, the real plugins read the
+// tags and the SHA-1 of every file), and the forwarded "--add" of the same files from a
+// second start of the real program to a running one. Every file is read once first, so
+// the figures are those of a warm file cache.
+//
+// Usage: bench_file_tasks_bench [files, default 2000] [program folder, default the build's]
+//                               [add-folder: only "Add folder", e.g. under a profiler]
+//
+// Printed per run: wall seconds from the request to the last row in the list, and the CPU
+// seconds spent meanwhile (all threads; for "--add" the running program's and the
+// forwarding starts' together). "one by one" is the plain way for comparison: a worker
+// adds the scanned files one at a time, each row read and appended on its own.
+#include <sys/resource.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <QApplication>
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QThread>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "app/main_window.h"
+#include "app/settings/settings_file.h"
+#include "audio_fixtures.h"
+#include "kit/ui_services.h"
+#include "playlist/folder_scan.h"
+#include "playlist/row_reader.h"
+#include "plugin_host/plugin_host.h"
+#include "resources/program_resources.h"
+#include "resources/resource_ids.h"
+#include "tagged_tracks.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+namespace ts = quorvel::test_support;
+
+double Seconds(Clock::time_point since) {
+    return std::chrono::duration<double>(Clock::now() - since).count();
+}
+
+double CpuSeconds(int who) {
+    rusage usage{};
+    getrusage(who, &usage);
+    auto seconds = [](const timeval& t) { return t.tv_sec + t.tv_usec * 1e-6; };
+    return seconds(usage.ru_utime) + seconds(usage.ru_stime);
+}
+
+// CPU seconds of process `pid` so far (all its threads, also ended ones), or -1.
+double ProcessCpuSeconds(qint64 pid) {
+    std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    size_t close = text.rfind(')');
+    if (close == std::string::npos) return -1;
+    std::istringstream fields(text.substr(close + 2));
+    std::string field;
+    // Fields after the name: state is the first; utime and stime are the 12th and 13th.
+    unsigned long long utime = 0, stime = 0;
+    for (int i = 1; i <= 13 && fields >> field; ++i) {
+        if (i == 12) utime = std::stoull(field);
+        if (i == 13) stime = std::stoull(field);
+    }
+    return static_cast<double>(utime + stime) / static_cast<double>(sysconf(_SC_CLK_TCK));
+}
+
+// The tree: artists, albums, tracks; FLAC and MP3 in turn.
+std::vector<std::string> MakeTree(const std::string& music, int files) {
+    std::vector<std::string> paths;
+    for (int i = 0; i < files; ++i) {
+        const int artist = i / 100, album = i / 20 % 5, track = i % 20 + 1;
+        const std::string folder =
+            music + "/Artist " + std::to_string(artist) + "/Album " + std::to_string(album);
+        fs::create_directories(folder);
+        char name[64];
+        std::snprintf(name, sizeof name, "/%02d - Song %d.%s", track, i, i % 2 ? "mp3" : "flac");
+        ts::TrackTags tags{"Song " + std::to_string(i), "Artist " + std::to_string(artist),
+                           "Album " + std::to_string(album), track, 1990 + album};
+        if (!ts::WriteTaggedTrack(folder + name, tags)) {
+            std::fprintf(stderr, "could not write %s\n", (folder + name).c_str());
+            std::exit(1);
+        }
+        paths.push_back(folder + name);
+    }
+    return paths;
+}
+
+void WarmCache(const std::vector<std::string>& paths) {
+    std::vector<char> buffer(1 << 16);
+    for (const std::string& path : paths) {
+        std::ifstream in(path, std::ios::binary);
+        while (in.read(buffer.data(), static_cast<std::streamsize>(buffer.size()))) {
+        }
+    }
+}
+
+void Serve() {
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
+}
+
+void Report(const char* what, int files, double wall, double cpu, int rows) {
+    std::printf("%-44s %5d files: wall %.3f s, CPU %.3f s, %d rows\n", what, files, wall, cpu,
+                rows);
+    std::fflush(stdout);
+}
+
+// ---- "--add" through the real program ------------------------------------------------
+
+bool Accepts(const fs::path& socket) {
+    int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_un addr{};
+    addr.sun_family = AF_UNIX;
+    std::strncpy(addr.sun_path, socket.c_str(), sizeof(addr.sun_path) - 1);
+    bool connected = ::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof(addr)) == 0;
+    ::close(fd);
+    return connected;
+}
+
+int CountRows(const fs::path& playlist) {
+    std::ifstream in(playlist);
+    std::string line;
+    int rows = 0;
+    while (std::getline(in, line))
+        if (line.rfind("  <PLAYLIST_ITEM", 0) == 0) ++rows;
+    return rows;
+}
+
+void ForwardedAdd(const fs::path& programFolder, const fs::path& world,
+                  const std::vector<std::string>& files) {
+    const fs::path program = world / "prog";
+    fs::create_directories(world);
+    fs::copy(programFolder, program, fs::copy_options::recursive);
+    fs::create_directories(program / "portable");
+    std::ofstream(program / "portable" / "quorvel.ini")
+        << "[preferences]\naudio_system_name=Null\n";
+    fs::create_directories(world / "run");
+    fs::permissions(world / "run", fs::perms::owner_all, fs::perm_options::replace);
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("XDG_RUNTIME_DIR", QString::fromStdString((world / "run").string()));
+    env.insert("HOME", QString::fromStdString(world.string()));
+    env.insert("QT_QPA_PLATFORM", "offscreen");
+    const QString binary = QString::fromStdString((program / "quorvel").string());
+
+    QProcess instance;
+    instance.setProcessEnvironment(env);
+    instance.start(binary, {});
+    instance.waitForStarted();
+    while (!Accepts(world / "run" / "quorvel_superhost")) QThread::msleep(20);
+    QThread::msleep(500);  // the window is up and idle
+
+    auto run = [&](const QStringList& args) {
+        QProcess forwarder;
+        forwarder.setProcessEnvironment(env);
+        forwarder.start(binary, args);
+        forwarder.waitForFinished(-1);
+    };
+    QStringList add{"--add"};
+    for (const std::string& file : files) add << QString::fromStdString(file);
+
+    const double instanceBefore = ProcessCpuSeconds(instance.processId());
+    const double childrenBefore = CpuSeconds(RUSAGE_CHILDREN);
+    const Clock::time_point start = Clock::now();
+    run(add);
+    const double forwarderDone = Seconds(start);
+    // A command after the files is carried out once all of them are in the list.
+    run({"--stop"});
+    const double wall = Seconds(start);
+    const double cpu = ProcessCpuSeconds(instance.processId()) - instanceBefore +
+                       CpuSeconds(RUSAGE_CHILDREN) - childrenBefore;
+    run({"--exit"});
+    instance.waitForFinished(-1);
+    const int rows = CountRows(program / "portable" / "quorvel.qpl");
+    Report("forwarded --add (to the next command's end)", static_cast<int>(files.size()), wall, cpu,
+           rows);
+    std::printf("%-44s %5d files: wall %.3f s\n", "  of which the --add start itself",
+                static_cast<int>(files.size()), forwarderDone);
+}
+
+// ---- "Add folder" in the main window -------------------------------------------------
+
+struct Window {
+    MainWindow state;
+    std::unique_ptr<SettingsFile> settings;
+    MainDialog* dialog = nullptr;
+};
+
+void OpenWindow(Window& window, const fs::path& folder) {
+    std::ofstream(folder / "quorvel.ini") << "[preferences]\naudio_system_name=Null\n";
+    window.settings = std::make_unique<SettingsFile>((folder / "quorvel.ini").string());
+    MainWindowEnv env;
+    env.settings = window.settings.get();
+    env.programFolder = folder.string() + "/";
+    env.settingsFolder = folder.string() + "/";
+    env.postQuit = [](int) {};
+    window.dialog = new MainDialog(window.state, env);
+    window.dialog->Create();
+    for (int i = 0; i < 50; ++i) Serve();
+}
+
+int Rows(Window& window) {
+    return window.state.playlistView->playlist().model().count();
+}
+
+void AddFolder(Window& window, kit::RecordingUiServices& ui, const std::string& music, int files) {
+    window.state.playlistView->Clear();
+    ui.folderAnswers = {music};
+    const double cpuBefore = CpuSeconds(RUSAGE_SELF);
+    const Clock::time_point start = Clock::now();
+    window.dialog->SendCommand(res::kCmdAddFolder);
+    while (Rows(window) < files || window.state.fileTask.busy()) Serve();
+    Report("Add folder (request to last row)", files, Seconds(start),
+           CpuSeconds(RUSAGE_SELF) - cpuBefore, Rows(window));
+}
+
+void OneByOne(Window& window, const std::string& music, int files) {
+    window.state.playlistView->Clear();
+    playlist::PlaylistView* view = window.state.playlistView;
+    const double cpuBefore = CpuSeconds(RUSAGE_SELF);
+    const Clock::time_point start = Clock::now();
+    std::thread worker([view, music] {
+        std::vector<std::string> found;
+        playlist::ScanFolder(music, found);
+        for (const std::string& file : found) view->AddFile(file);
+    });
+    while (Rows(window) < files) Serve();
+    worker.join();
+    Report("one by one (a row per change of the list)", files, Seconds(start),
+           CpuSeconds(RUSAGE_SELF) - cpuBefore, Rows(window));
+}
+
+// Only the reading: every file's tags and SHA-1 through the pool, nothing appended.
+void ReadOnly(const std::vector<std::string>& paths, int threads) {
+    const double cpuBefore = CpuSeconds(RUSAGE_SELF);
+    const Clock::time_point start = Clock::now();
+    playlist::RowReader reader(host::CreateTagger, threads);
+    reader.Push(paths);
+    std::vector<playlist::ReadRow> rows;
+    while (rows.size() < paths.size()) reader.Take(rows, std::chrono::milliseconds(10));
+    int read = 0;
+    for (const playlist::ReadRow& row : rows) read += row.cells.has_value();
+    char what[64];
+    std::snprintf(what, sizeof what, "reading only, %d thread%s", threads, threads > 1 ? "s" : "");
+    Report(what, static_cast<int>(paths.size()), Seconds(start),
+           CpuSeconds(RUSAGE_SELF) - cpuBefore, read);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const int files = argc > 1 ? std::atoi(argv[1]) : 2000;
+    const fs::path programFolder = argc > 2 ? fs::path(argv[2]) : fs::path(QUORVEL_BIN_DIR);
+    const bool onlyAddFolder = argc > 3 && std::string(argv[3]) == "add-folder";
+    quorvel::fixtures::TempDir world;
+    const std::string music = world.file("music");
+    std::printf("making %d tagged files...\n", files);
+    std::fflush(stdout);
+    const std::vector<std::string> paths = MakeTree(music, files);
+    WarmCache(paths);
+
+    // The real program first, before this process loads anything of its own.
+    if (!onlyAddFolder) ForwardedAdd(programFolder, fs::path(world.file("forward")), paths);
+
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    QApplication::setQuitOnLastWindowClosed(false);
+    res::RegisterProgramResources();
+    kit::RecordingUiServices ui;
+    kit::SetUi(&ui);
+    const fs::path folder = world.file("window");
+    fs::create_directories(folder);
+    host::HostEnvironment env;
+    env.programFolder = programFolder.string() + "/";
+    env.settingsFolder = folder.string() + "/";
+    env.settingsPath = (folder / "quorvel.ini").string();
+    if (!host::LoadPlugins(env)) return 1;
+    ReadOnly(paths, 1);
+    ReadOnly(paths, 0);
+    {
+        Window window;
+        OpenWindow(window, folder);
+        for (int run = 0; run < 2; ++run) {
+            AddFolder(window, ui, music, files);
+            if (!onlyAddFolder && run == 0) OneByOne(window, music, files);
+        }
+        window.dialog->SendCommand(res::kCmdExit);
+        for (int i = 0; i < 50; ++i) Serve();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+    host::UnloadPlugins();
+    return 0;
+}

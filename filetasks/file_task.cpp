@@ -1,0 +1,272 @@
+#include "filetasks/file_task.h"
+
+#include <chrono>
+
+#include "kit/ui_services.h"
+#include "playback/player.h"
+#include "playback/player_lock.h"
+#include "playlist/folder_scan.h"
+#include "playlist/playlist.h"
+#include "playlist/row_reader.h"
+#include "playlist/row_store.h"
+
+namespace filetasks {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+using playback::PlayerLock;
+using playback::PlayerLockGuard;
+
+// The worker looks for a request at least this often; a request also wakes it at once.
+constexpr auto kPollPeriod = std::chrono::milliseconds(50);
+// Rows read meanwhile are appended in one change of the list about once per frame.
+constexpr auto kAppendPeriod = std::chrono::milliseconds(16);
+// The longest wait for the next row before the cancel flag is looked at again.
+constexpr auto kReadWait = std::chrono::milliseconds(10);
+// The error text holds at most this many bytes.
+constexpr size_t kMaxErrorBytes = 2048;
+
+size_t Index(Task task) {
+    return static_cast<size_t>(task);
+}
+
+}  // namespace
+
+FileTask::FileTask() = default;
+
+FileTask::~FileTask() {
+    Stop();
+}
+
+void FileTask::Start(const FileTaskTargets& targets) {
+    if (worker_.joinable()) return;
+    targets_ = targets;
+    ui_ = std::make_unique<playlist::UiCall>(targets.owner);
+    reader_ = std::make_unique<playlist::RowReader>(targets.playlist->taggerFactory());
+    stop_ = false;
+    worker_ = std::thread([this] { Work(); });
+}
+
+void FileTask::Stop() {
+    if (!worker_.joinable()) return;
+    cancel_ = true;
+    stop_ = true;
+    wake_.notify_all();
+    // A task waiting in an error message gives up rather than holding the shutdown.
+    ui_->Close();
+    worker_.join();
+    reader_.reset();
+}
+
+void FileTask::RequestFolder(Task task, std::string folder) {
+    {
+        std::lock_guard lock(mutex_);
+        folder_ = std::move(folder);
+        requested_[Index(task)] = true;
+    }
+    wake_.notify_all();
+}
+
+void FileTask::RequestFiles(Task task, std::vector<std::string> files) {
+    if (files.empty()) return;
+    {
+        std::lock_guard lock(mutex_);
+        selection_ = std::move(files);
+        requested_[Index(task)] = true;
+    }
+    wake_.notify_all();
+}
+
+std::string FileTask::currentItem() const {
+    std::lock_guard lock(mutex_);
+    return currentItem_;
+}
+
+void FileTask::Work() {
+    std::unique_lock lock(mutex_);
+    while (!stop_) {
+        // One task per pass, in this order of precedence.
+        for (size_t i = 0; i < kTaskCount; ++i) {
+            if (!requested_[i]) continue;
+            taskFolder_ = folder_;
+            taskFiles_ = selection_;
+            lock.unlock();
+            Run(static_cast<Task>(i));
+            lock.lock();
+            requested_[i] = false;
+            break;
+        }
+        wake_.wait_for(lock, kPollPeriod, [this] {
+            if (stop_) return true;
+            for (bool requested : requested_)
+                if (requested) return true;
+            return false;
+        });
+    }
+}
+
+void FileTask::Run(Task task) {
+    switch (task) {
+        case Task::PlayFolder:
+            return PlayFolder();
+        case Task::PlayFiles:
+            return PlayFiles();
+        case Task::AddFolder:
+            return AddFolder();
+        case Task::AddFiles:
+            return AddFiles();
+        case Task::LoadPlaylist:
+            return LoadPlaylist();
+    }
+}
+
+// ---- the tasks -----------------------------------------------------------------------
+
+void FileTask::PlayFolder() {
+    BeginLongTask();
+    if (!Scan()) return FinishTask();  // cancelled while scanning: the list is untouched
+    ClearPlaylistAndQueue();
+    AddFound();
+    FinishTask();
+    PlayFirst();
+}
+
+void FileTask::PlayFiles() {
+    if (taskFiles_.size() == 1) {
+        ClearPlaylistAndQueue();
+        targets_.playlist->AddFile(taskFiles_.front());
+    } else {
+        BeginLongTask();
+        ClearPlaylistAndQueue();
+        found_ = taskFiles_;
+        foundCount_ = found_.size();
+        AddFound();
+        FinishTask();
+    }
+    PlayFirst();
+}
+
+void FileTask::AddFolder() {
+    BeginLongTask();
+    if (Scan()) AddFound();
+    FinishTask();
+}
+
+void FileTask::AddFiles() {
+    if (taskFiles_.size() == 1) {
+        targets_.playlist->AddFile(taskFiles_.front());
+        return;
+    }
+    BeginLongTask();
+    found_ = taskFiles_;
+    foundCount_ = found_.size();
+    AddFound();
+    FinishTask();
+}
+
+void FileTask::LoadPlaylist() {
+    const bool several = taskFiles_.size() > 1;
+    if (several) BeginLongTask();
+    found_ = taskFiles_;
+    foundCount_ = found_.size();
+    {
+        PlayerLockGuard lock(PlayerLock());
+        targets_.player->StopPlayback();
+    }
+    targets_.playlist->Clear();
+    // The playlists are concatenated in the order chosen; the first that cannot be read
+    // ends the task.
+    for (size_t i = 0; i < found_.size(); ++i) {
+        SetCurrent(i);
+        if (!targets_.playlist->ReadFile(found_[i])) {
+            ShowLoadError(found_[i]);
+            break;
+        }
+        if (cancel_) break;
+    }
+    if (several)
+        FinishTask();
+    else
+        found_.clear();
+}
+
+// ---- steps shared by the tasks -------------------------------------------------------
+
+void FileTask::BeginLongTask() {
+    cancel_ = false;
+    busy_ = true;
+}
+
+void FileTask::FinishTask() {
+    found_.clear();
+    foundCount_ = 0;
+    {
+        std::lock_guard lock(mutex_);
+        currentItem_.clear();
+    }
+    currentIndex_ = 0;
+    busy_ = false;
+}
+
+bool FileTask::Scan() {
+    scanning_ = true;
+    found_.clear();
+    foundCount_ = 0;
+    playlist::FolderScanOptions options;
+    options.cancel = &cancel_;
+    playlist::ScanFolder(taskFolder_, found_, options);
+    foundCount_ = found_.size();
+    scanning_ = false;
+    return !cancel_;
+}
+
+void FileTask::AddFound() {
+    reader_->Push(found_);
+    std::vector<playlist::ReadRow> batch;
+    size_t taken = 0;
+    Clock::time_point lastAppend = Clock::now() - kAppendPeriod;
+    while (taken < found_.size() && !cancel_) {
+        const size_t now = reader_->Take(batch, kReadWait);
+        if (now == 0) continue;
+        taken += now;
+        SetCurrent(taken - 1);
+        const bool last = taken == found_.size();
+        if (last || Clock::now() - lastAppend >= kAppendPeriod) {
+            if (!targets_.playlist->AddRows(batch)) break;  // the window is closing
+            lastAppend = Clock::now();
+        }
+    }
+    // Rows read before a cancel are kept with the others; the files after them are not
+    // added.
+    targets_.playlist->AddRows(batch);
+    reader_->Drop();
+}
+
+void FileTask::ClearPlaylistAndQueue() {
+    targets_.playlist->Clear();
+    PlayerLockGuard lock(PlayerLock());
+    targets_.player->ClearPlayQueue();
+}
+
+void FileTask::PlayFirst() {
+    PlayerLockGuard lock(PlayerLock());
+    targets_.player->PlayTrack(0, true);
+}
+
+void FileTask::SetCurrent(size_t index) {
+    {
+        std::lock_guard lock(mutex_);
+        currentItem_ = found_[index];
+    }
+    currentIndex_ = static_cast<int>(index);
+}
+
+void FileTask::ShowLoadError(const std::string& path) {
+    const std::string text(
+        playlist::CutUtf8("Quorvel was unable to load:\n" + path, kMaxErrorBytes));
+    QWidget* owner = targets_.owner;
+    ui_->Run([owner, &text] { kit::Ui().MessageBox(owner, "Quorvel error", text); });
+}
+
+}  // namespace filetasks

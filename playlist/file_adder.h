@@ -1,0 +1,44 @@
+// Files added one at a time by the user-interface thread (forwarded "--add" commands,
+// files dropped on the list) reach the playlist through here: their rows are read ahead by
+// a pool of threads and appended in the order the files came, many rows per change of the
+// list, so the list is laid out and painted about once per frame instead of once per row.
+//
+// Threads: UI thread only (the reading happens on the pool's threads).
+#pragma once
+
+#include <QObject>
+#include <QTimer>
+#include <string>
+#include <vector>
+
+#include "playlist/row_reader.h"
+
+namespace playlist {
+
+class FileAdder : public QObject {
+    Q_OBJECT
+  public:
+    // `playlist` must outlive the adder.
+    explicit FileAdder(Playlist& playlist, QObject* parent = nullptr);
+
+    // Queues a file behind those queued before; its row follows within a frame or so, or
+    // never when no tagger reads the file.
+    void Queue(std::string path);
+    // Appends every queued file now, waiting for their reads, so that whatever comes next
+    // sees them in the list.
+    void Finish();
+    // Finish, then adds `paths` in order before returning.
+    void AddNow(std::vector<std::string> paths);
+    // Forgets the files not yet appended (the list is going away).
+    void Drop() { reader_.Drop(); }
+    bool idle() const { return reader_.Pending() == 0; }
+
+  private:
+    void AppendReady();
+
+    Playlist& playlist_;
+    RowReader reader_;
+    QTimer frame_;  // appends what is ready once per frame while files are queued
+};
+
+}  // namespace playlist

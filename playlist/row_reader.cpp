@@ -1,0 +1,108 @@
+#include "playlist/row_reader.h"
+
+#include <algorithm>
+#include <memory>
+
+#include "playlist/cell_text.h"
+#include "plugin_host/plugin_api/quorvel_plugin.h"
+
+namespace playlist {
+
+namespace {
+// How far the pool reads ahead of the files taken: enough to keep every core busy, small
+// enough that a folder of 100,000 files does not hold all their rows at once.
+constexpr size_t kReadAhead = 1024;
+}  // namespace
+
+RowReader::RowReader(TaggerFactory createTagger, int threads)
+    : createTagger_(std::move(createTagger)) {
+    if (threads <= 0) threads = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+    for (int i = 0; i < threads; ++i) threads_.emplace_back([this] { Work(); });
+}
+
+RowReader::~RowReader() {
+    {
+        std::lock_guard lock(mutex_);
+        stop_ = true;
+    }
+    work_.notify_all();
+    for (std::thread& thread : threads_) thread.join();
+}
+
+void RowReader::Push(std::vector<std::string> paths) {
+    if (paths.empty()) return;
+    const bool one = paths.size() == 1;
+    {
+        std::lock_guard lock(mutex_);
+        for (std::string& path : paths) slots_.push_back({std::move(path), {}, {}});
+    }
+    // Files forwarded one at a time wake one reader each, not the whole pool.
+    if (one)
+        work_.notify_one();
+    else
+        work_.notify_all();
+}
+
+size_t RowReader::Take(std::vector<ReadRow>& out, std::chrono::milliseconds wait) {
+    std::unique_lock lock(mutex_);
+    auto headDone = [this] { return !slots_.empty() && slots_.front().state == Slot::State::Done; };
+    if (wait.count() > 0) done_.wait_for(lock, wait, headDone);
+    size_t taken = 0;
+    while (headDone()) {
+        Slot& slot = slots_.front();
+        out.push_back({std::move(slot.path), std::move(slot.cells)});
+        slots_.pop_front();
+        ++headSeq_;
+        --nextToRead_;
+        ++taken;
+    }
+    // The read-ahead window moved on: readers waiting at its end may go on.
+    if (taken && slots_.size() > nextToRead_ && nextToRead_ + taken >= kReadAhead)
+        work_.notify_all();
+    return taken;
+}
+
+size_t RowReader::Pending() const {
+    std::lock_guard lock(mutex_);
+    return slots_.size();
+}
+
+void RowReader::Drop() {
+    std::lock_guard lock(mutex_);
+    headSeq_ += slots_.size();
+    slots_.clear();
+    nextToRead_ = 0;
+}
+
+std::optional<CellTexts> RowReader::Read(const std::string& path) const {
+    std::unique_ptr<quorvel::TagReader> tags(createTagger_(path.c_str()));
+    if (!tags) return std::nullopt;
+    // The "#" cell is set when the row is appended.
+    return CellsFromTags(*tags, 0);
+}
+
+void RowReader::Work() {
+    std::unique_lock lock(mutex_);
+    for (;;) {
+        work_.wait(lock, [this] {
+            return stop_ || (nextToRead_ < slots_.size() && nextToRead_ < kReadAhead);
+        });
+        if (stop_) return;
+        const uint64_t seq = headSeq_ + nextToRead_;
+        Slot& slot = slots_[nextToRead_++];
+        slot.state = Slot::State::Reading;
+        const std::string path = slot.path;
+        lock.unlock();
+        std::optional<CellTexts> cells = Read(path);
+        lock.lock();
+        // The slot may have been dropped, and the queue may have moved, meanwhile.
+        if (seq >= headSeq_ && seq - headSeq_ < slots_.size()) {
+            Slot& done = slots_[static_cast<size_t>(seq - headSeq_)];
+            done.cells = std::move(cells);
+            done.state = Slot::State::Done;
+            done_.notify_all();
+        }
+    }
+}
+
+}  // namespace playlist
