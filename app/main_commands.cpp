@@ -196,6 +196,21 @@ void MainDialog::RegisterCommands() {
         // Playlist context menu and key actions
         {res::kCmdProperties, [this] { OpenProperties(); }},
         {res::kCmdPreviewArtwork, [this] { OpenPreviewArtwork(); }},
+        {res::kCmdPreferences,
+         [this] {
+             windows::PreferencesEnv prefs;
+             prefs.settings = env_.settings;
+             prefs.player = player_.get();
+             prefs.audio = audio_.get();
+             prefs.mainWindow = this;
+             // The window may open before the playlist exists (a missing audio system at
+             // start-up), so the playlist is looked up when the colours come.
+             prefs.applyColors = [this](int background, int text) {
+                 if (state_.playlistView) state_.playlistView->SetColors(background, text);
+                 if (state_.properties) state_.properties->SetColors(background, text);
+             };
+             windows::ShowPreferences(state_.preferences, state_.preferencesMemory, prefs);
+         }},
 
         // HELP
         // Opened with the desktop's editor for text files, the path as one argument;

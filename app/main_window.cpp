@@ -199,6 +199,8 @@ void MainDialog::OnDestroy() {
     // One replacement of the settings file: after a crash it holds all of these or none.
     env_.settings->WriteEntries(SessionEntries());
 
+    // The preferences window holds on to the Player and the audio system.
+    windows::ClosePreferences(state_.preferences);
     {
         PlayerLockGuard lock(PlayerLock());
         if (player_->isLoaded()) player_->StopPlayback();

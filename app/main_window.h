@@ -27,6 +27,7 @@
 #include "playlist/playlist_view.h"
 #include "skin/theme_pack.h"
 #include "windows/artwork_window.h"
+#include "windows/preferences_window.h"
 #include "windows/preview_artwork_window.h"
 #include "windows/properties_window.h"
 
@@ -60,6 +61,7 @@ struct MainWindow {
     QPointer<playlist::PlaylistView> playlistView;
     QPointer<kit::Dialog> transportPanel;
     QPointer<QWidget> preferences;
+    windows::PreferencesMemory preferencesMemory;  // kept between openings of the window
     filetasks::FileTask fileTask;
     QPointer<filetasks::FileProgressWindow> fileProgress;
     QPointer<windows::PropertiesWindow> properties;

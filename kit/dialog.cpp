@@ -14,6 +14,7 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QTimerEvent>
+#include <QTreeWidget>
 
 namespace kit {
 
@@ -158,6 +159,19 @@ void Dialog::BuildControls(const DialogTemplate& t) {
             case ControlKind::Placeholder:
                 w = new QWidget(this);
                 break;
+            case ControlKind::TreeView: {
+                auto* tree = new QTreeWidget(this);
+                tree->setHeaderHidden(true);
+                w = tree;
+                break;
+            }
+            case ControlKind::ListView: {
+                auto* list = new QTreeWidget(this);
+                list->setRootIsDecorated(false);
+                list->setItemsExpandable(false);
+                w = list;
+                break;
+            }
         }
         w->setGeometry(DialogUnitsToPixels(QRect(c.x, c.y, c.width, c.height)));
         w->setObjectName(QStringLiteral("control_%1").arg(c.id));

@@ -26,7 +26,17 @@ enum DialogStyle : uint32_t {
     kStyleModalFrame = 1u << 8,
 };
 
-enum class ControlKind { Static, Button, CheckBox, Edit, ComboBox, ProgressBar, Placeholder };
+enum class ControlKind {
+    Static,
+    Button,
+    CheckBox,
+    Edit,
+    ComboBox,
+    ProgressBar,
+    Placeholder,
+    TreeView,  // a QTreeWidget without a header
+    ListView,  // a report-style list: a QTreeWidget with a header and no tree lines
+};
 
 struct ControlTemplate {
     int id = 0;  // -1 for controls nobody addresses

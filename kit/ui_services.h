@@ -3,6 +3,8 @@
 // blocking on a modal box.
 #pragma once
 
+#include <array>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -49,6 +51,14 @@ public:
         (void)owner, (void)title, (void)filters, (void)defaultExtension;
         return {};
     }
+    // A modal colour dialog opened fully, starting at `initial` (0xRRGGBB), with the
+    // caller's sixteen custom colours, which the user may change (they are updated either
+    // way). True with `chosen` (0xRRGGBB) when the user accepted.
+    virtual bool ColorDialog(QWidget* owner, uint32_t initial,
+                             std::array<uint32_t, 16>& customColors, uint32_t& chosen) {
+        (void)owner, (void)initial, (void)customColors, (void)chosen;
+        return false;
+    }
 };
 
 // The process-wide services: the Qt implementation unless a test installed another.
@@ -69,6 +79,8 @@ public:
     std::vector<std::string> OpenFilesDialog(QWidget* owner, const std::string& title,
                                              const std::vector<FileFilter>& filters,
                                              const std::string& defaultExtension) override;
+    bool ColorDialog(QWidget* owner, uint32_t initial, std::array<uint32_t, 16>& customColors,
+                     uint32_t& chosen) override;
 };
 
 // Records every call and never blocks; for tests.
@@ -108,8 +120,22 @@ public:
                                              const std::string& defaultExtension) override;
     std::vector<std::string> folderDialogs;  // titles of the folder dialogs shown, in order
     std::vector<SaveDialog> openDialogs;     // the open dialogs shown, in order
-    std::vector<std::string> folderAnswers;             // answered front first
+    std::vector<std::string> folderAnswers;  // answered front first
     std::vector<std::vector<std::string>> openAnswers;  // answered front first
+
+    // Colour dialogs: what each was opened with; answers popped front first, a missing one
+    // or a negative one is a cancel. `customColorAnswers`, when set, is what the user leaves
+    // in the custom colours.
+    bool ColorDialog(QWidget* owner, uint32_t initial, std::array<uint32_t, 16>& customColors,
+                     uint32_t& chosen) override;
+    struct ColorRequest {
+        bool hadOwner = false;
+        uint32_t initial = 0;
+        std::array<uint32_t, 16> customColors{};
+    };
+    std::vector<ColorRequest> colorDialogs;
+    std::vector<int64_t> colorAnswers;
+    std::vector<std::array<uint32_t, 16>> customColorAnswers;
 };
 
 }  // namespace kit

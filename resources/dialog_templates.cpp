@@ -97,6 +97,7 @@ std::vector<kit::DialogTemplate> DialogTemplates() {
 
 void RegisterProgramResources() {
     kit::RegisterDialogTemplates(DialogTemplates());
+    RegisterPreferencesTemplates();
     RegisterMenus();
 }
 

@@ -11,6 +11,8 @@ namespace res {
 void RegisterProgramResources();
 // The menus alone (part of RegisterProgramResources).
 void RegisterMenus();
+// The templates of the preferences window and its pages (part of RegisterProgramResources).
+void RegisterPreferencesTemplates();
 
 // Icon 102, the program's icon at 16 x 16 and 32 x 32 pixels. Needs a Qt application.
 QIcon ProgramIcon();

@@ -17,6 +17,13 @@ inline constexpr int kChangelogDialog = 138;
 inline constexpr int kLicenseDialog = 139;
 inline constexpr int kExactVolumeDialog = 157;
 inline constexpr int kFindDialog = 152;
+// The preferences window and its pages.
+inline constexpr int kPreferencesDialog = 122;
+inline constexpr int kPrefGeneralPage = 137;
+inline constexpr int kPrefMediaLibraryPage = 142;
+inline constexpr int kPrefAudioSystemPage = 133;
+inline constexpr int kPrefDiskIoPage = 162;
+inline constexpr int kPrefPlaybackActivePage = 153;
 
 // Controls.
 inline constexpr int kProgressText = 1094;

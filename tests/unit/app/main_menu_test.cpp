@@ -119,7 +119,7 @@ TEST_F(MainMenuTest, ChosenItemsReachTheirCommandsAndCheckMarksFollowTheRefresh)
 
 TEST_F(MainMenuTest, OnlyItemsWhoseWindowOrFileTaskIsMissingAreGreyed) {
     MainDialog* window = Open();
-    const std::set<int> greyed{res::kCmdPreferences, res::kHeaderTextFile, res::kHeaderOnline};
+    const std::set<int> greyed{res::kHeaderTextFile, res::kHeaderOnline};
     for (int id : Menu().CommandIds()) {
         const bool expectGreyed = greyed.count(id) != 0;
         // Paste has its operation but stays grey while nothing has been copied.

@@ -1,0 +1,550 @@
+// The preferences window through its controls: pages chosen in the tree, buttons clicked,
+// combos and edits changed, with scripted colour, folder and message dialogs and a
+// hand-pumped output behind a real Player and audio system.
+#include "windows/preferences_window.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QComboBox>
+#include <QElapsedTimer>
+#include <QHeaderView>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTreeWidget>
+#include <fstream>
+#include <sstream>
+
+#include "kit/ui_services.h"
+#include "playback_test_doubles.h"
+#include "plugin_host/plugin_host.h"
+#include "resources/program_resources.h"
+#include "windows/pending_settings.h"
+#include "windows/preferences_pages.h"
+
+namespace {
+
+using playback::PlayerLock;
+using playback::PlayerLockGuard;
+using playback_test::OutputState;
+using playback_test::PumpedOutput;
+using playback_test::ScriptedSource;
+using windows::PreferencesWindow;
+
+void EnsureApp() {
+    static int argc = 1;
+    static char name[] = "windows_tests";
+    static char* argv[] = {name, nullptr};
+    if (!QCoreApplication::instance()) {
+        new QApplication(argc, argv);
+        QApplication::setQuitOnLastWindowClosed(false);
+    }
+    res::RegisterProgramResources();
+}
+
+bool ServeUntil(const std::function<bool()>& done) {
+    QElapsedTimer clock;
+    clock.start();
+    while (!done()) {
+        if (clock.elapsed() > 20000) return false;  // a guard against hangs only
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+    return true;
+}
+
+std::string ReadFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+// A plugin's settings page that only records what the window does with it.
+struct PageLog {
+    int created = 0, destroyed = 0;
+    void* parent = nullptr;
+    QPoint at;
+};
+class RecordingPage : public quorvel::SettingsPage {
+  public:
+    explicit RecordingPage(PageLog& log) : log_(log) {}
+    ~RecordingPage() override { ++log_.destroyed; }
+    void create(void* parent, int32_t x, int32_t y) override {
+        ++log_.created;
+        log_.parent = parent;
+        log_.at = QPoint(x, y);
+    }
+
+  private:
+    PageLog& log_;
+};
+
+constexpr int64_t kTrackFrames = 10 * 44100;
+
+class PreferencesTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        EnsureApp();
+        kit::SetUi(&ui_);
+        player_ = std::make_unique<playback::Player>(playback::PlayerOptions{
+            [this](const char*) { return new ScriptedSource(sources_, kTrackFrames, 0.25); }});
+        audio_ = std::make_unique<playback::AudioSystem>(
+            *player_, settings(),
+            playback::AudioSystemOptions{[this](const char* name) -> quorvel::AudioOutput* {
+                                             started_.push_back(name);
+                                             for (const char* known : {"WaveFile", "Null"})
+                                                 if (std::string(known) == name)
+                                                     return new PumpedOutput(output_);
+                                             return nullptr;
+                                         },
+                                         playback::AudioThreadMode::kManual});
+        audio_->SetCommandSender([this](int id) {
+            if (id == 40214) Open();
+        });
+        settings().WriteString("preferences", "audio_system_name", "WaveFile");
+    }
+    void TearDown() override {
+        if (auto* open = window()) open->SendCommand(1087);
+        ServeUntil([&] { return slot_.isNull(); });
+        audio_.reset();
+        player_.reset();
+        kit::SetUi(nullptr);
+    }
+
+    SettingsFile& settings() { return temp_.file(); }
+    std::string Ini() { return ReadFile(settings().path()); }
+    int Int(const char* key) { return settings().ReadInt("preferences", key, -999); }
+    std::string Text(const char* key) { return settings().ReadString("preferences", key, "-"); }
+
+    PreferencesWindow* Open() {
+        windows::PreferencesEnv env;
+        env.settings = &settings();
+        env.player = player_.get();
+        env.audio = audio_.get();
+        env.applyColors = [this](int background, int text) {
+            applied_.push_back({background, text});
+        };
+        env.registeredNames = [this] { return names_; };
+        env.createPage = [this](const char* system) -> quorvel::SettingsPage* {
+            pagesAsked_.push_back(system);
+            return std::string(system) == "WaveFile" ? new RecordingPage(pageLog_) : nullptr;
+        };
+        windows::ShowPreferences(slot_, memory_, env);
+        return window();
+    }
+    PreferencesWindow* window() {
+        auto* open = qobject_cast<PreferencesWindow*>(slot_.data());
+        return open && !open->IsDestroyed() ? open : nullptr;
+    }
+    // Presses a button of the window (OK 1086, Cancel 1087, Apply 1088) and lets it go.
+    void Press(int id) {
+        QPointer<PreferencesWindow> pressed(window());
+        static_cast<QPushButton*>(pressed->Control(id))->click();
+        ServeUntil([&] { return id == 1088 || pressed.isNull(); });
+    }
+    bool ApplyEnabled() { return window()->Control(1088)->isEnabled(); }
+    bool WaitForApply(bool enabled) {
+        return ServeUntil([&] { return ApplyEnabled() == enabled; });
+    }
+
+    template <typename Page>
+    Page* Shown() {
+        return qobject_cast<Page*>(window()->pageWindow());
+    }
+    QComboBox* Combo(int id) {
+        return static_cast<QComboBox*>(window()->pageWindow()->Control(id));
+    }
+    void Click(int id) { static_cast<QPushButton*>(window()->pageWindow()->Control(id))->click(); }
+
+    void PlayRow(int row) {
+        PlayerLockGuard lock(PlayerLock());
+        player_->pathList() = {"/music/a.flac", "/music/b.flac"};
+        player_->PlayTrack(row, true);
+        // Half a second has been heard.
+        for (int i = 0; i < 40; ++i) {
+            player_->RunAudioCycle();
+            output_.Pump(551);
+        }
+    }
+
+    playback_test::TempSettings temp_;
+    kit::RecordingUiServices ui_;
+    playback_test::SourceLog sources_;
+    OutputState output_;
+    std::unique_ptr<playback::Player> player_;
+    std::unique_ptr<playback::AudioSystem> audio_;
+    std::vector<std::string> started_;
+    std::vector<std::string> names_ = {"audio_device:WaveFile", "audio_streamer:WaveFile",
+                                       "audio_properties:WaveFile", "audio_device:Null", "pcmsrc"};
+    std::vector<std::string> pagesAsked_;
+    PageLog pageLog_;
+    std::vector<std::pair<int, int>> applied_;
+    QPointer<QWidget> slot_;
+    windows::PreferencesMemory memory_;
+};
+
+std::vector<std::pair<std::string, int>> TreeItems(QTreeWidget* tree) {
+    std::vector<std::pair<std::string, int>> items;
+    for (QTreeWidgetItemIterator it(tree); *it; ++it)
+        items.push_back({(*it)->text(0).toStdString(), (*it)->data(0, Qt::UserRole).toInt()});
+    return items;
+}
+
+TEST_F(PreferencesTest, TreeListsPagesAndOpensOnTheRememberedOne) {
+    names_.push_back("media_library_x");
+    settings().WriteInt("preferences", "last_page", 3);
+    ASSERT_NE(Open(), nullptr);
+    EXPECT_EQ(window()->windowTitle(), "Quorvel preferences");
+    using Items = std::vector<std::pair<std::string, int>>;
+    EXPECT_EQ(TreeItems(window()->tree()), (Items{{"General", 0},
+                                                  {"Media library", 1},
+                                                  {"Audio system", 2},
+                                                  {"WaveFile", 1200},
+                                                  {"Null", 1203},
+                                                  {"Disk I/O", 3}}));
+    EXPECT_NE(Shown<windows::DiskIoPage>(), nullptr);
+    EXPECT_TRUE(window()->tree()->hasFocus() || !window()->isActiveWindow());
+
+    window()->SelectPage(0);
+    EXPECT_NE(Shown<windows::GeneralPage>(), nullptr);
+    EXPECT_EQ(Int("last_page"), 0);
+    window()->SelectPage(1);
+    EXPECT_NE(Shown<windows::MediaLibraryPage>(), nullptr);
+    EXPECT_EQ(Int("last_page"), 1);
+}
+
+TEST_F(PreferencesTest, RememberedPageNotInTheTreeShowsNothing) {
+    for (int page : {1, 1100, 1299, -4}) {
+        settings().WriteInt("preferences", "last_page", page);
+        ASSERT_NE(Open(), nullptr);
+        EXPECT_EQ(window()->pageWindow(), nullptr) << page;
+        EXPECT_EQ(window()->pluginPage(), nullptr) << page;
+        Press(1087);
+        EXPECT_EQ(Int("last_page"), page) << "nothing shown, nothing written";
+    }
+}
+
+TEST_F(PreferencesTest, IdleOpeningReleasesAudioAndClosingStartsTheChosenSystem) {
+    audio_->Start(nullptr);
+    ASSERT_TRUE(audio_->IsRunning());
+    settings().WriteInt("preferences", "last_page", 2);
+    Open();
+    EXPECT_FALSE(audio_->IsRunning()) << "the device is let go while the window is open";
+    auto* page = Shown<windows::AudioSystemPage>();
+    ASSERT_NE(page, nullptr);
+    QComboBox* systems = Combo(1077);
+    ASSERT_EQ(systems->count(), 2);
+    EXPECT_EQ(systems->currentText(), "WaveFile");
+    EXPECT_EQ(Combo(1100)->currentText(), "64pt sinc (default)");
+
+    systems->setCurrentIndex(systems->findText("Null"));
+    EXPECT_EQ(Text("audio_system_name"), "Null") << "written at once";
+    ASSERT_NE(window()->pending().StagedInt("resampler_sinc"), nullptr);
+    EXPECT_TRUE(WaitForApply(true));
+
+    // Cancel keeps the system, drops the staged resampler, and the system starts again.
+    Press(1087);
+    EXPECT_EQ(started_.back(), "Null");
+    EXPECT_TRUE(audio_->IsRunning());
+    EXPECT_EQ(Int("resampler_sinc"), -999);
+    EXPECT_TRUE(ui_.messages.empty());
+}
+
+TEST_F(PreferencesTest, StopPlaybackReleasesAudioAndPlaybackGoesOnAfterTheSwitch) {
+    audio_->Start(nullptr);
+    PlayRow(1);
+    double heard;
+    {
+        PlayerLockGuard lock(PlayerLock());
+        heard = player_->GetPlayPosition();
+    }
+    ASSERT_GT(heard, 0.3);
+    settings().WriteInt("preferences", "last_page", 1203);
+    Open();
+    EXPECT_TRUE(audio_->IsRunning()) << "a loaded track keeps the audio system";
+    EXPECT_NE(Shown<windows::PlaybackActivePage>(), nullptr) << "no device page while playing";
+    EXPECT_TRUE(pagesAsked_.empty());
+    window()->SelectPage(2);
+    ASSERT_NE(Shown<windows::PlaybackActivePage>(), nullptr);
+
+    Click(1086);
+    EXPECT_FALSE(window()->pageWindow()->Control(1086)->isEnabled());
+    EXPECT_FALSE(audio_->IsRunning());
+    EXPECT_EQ(sources_.open, 0);
+    // Choosing the page again shows the real one.
+    window()->SelectPage(0);
+    window()->SelectPage(2);
+    ASSERT_NE(Shown<windows::AudioSystemPage>(), nullptr);
+    Combo(1077)->setCurrentIndex(Combo(1077)->findText("Null"));
+    Combo(1100)->setCurrentIndex(Combo(1100)->findText("192pt sinc"));
+    Press(1086);
+
+    EXPECT_EQ(started_.back(), "Null");
+    EXPECT_EQ(Int("resampler_sinc"), 192);
+    PlayerLockGuard lock(PlayerLock());
+    ASSERT_TRUE(player_->isLoaded()) << "the track goes on";
+    EXPECT_EQ(player_->currentIndex(), 1);
+    EXPECT_EQ(player_->currentPath(), "/music/b.flac");
+    auto* source = static_cast<ScriptedSource*>(player_->source());
+    ASSERT_FALSE(source->seeks.empty());
+    EXPECT_NEAR(source->seeks.back(), heard, 1e-6) << "from where it was";
+    EXPECT_FALSE(player_->paused());
+}
+
+TEST_F(PreferencesTest, GeneralPageStagesColoursUntilApplyAndKeepsCustomColours) {
+    Open();
+    ASSERT_NE(Shown<windows::GeneralPage>(), nullptr);
+    std::array<uint32_t, 16> custom{};
+    custom[3] = 0x00FF00;
+    ui_.customColorAnswers = {custom};
+    ui_.colorAnswers = {0x123456, -1};
+    Click(1086);
+    EXPECT_EQ(Shown<windows::GeneralPage>()->backgroundColor(), 0x123456u);
+    Click(1087);  // cancelled
+    ASSERT_EQ(ui_.colorDialogs.size(), 2u);
+    EXPECT_EQ(ui_.colorDialogs[0].initial, 0u) << "the dialog starts at black";
+    EXPECT_TRUE(ui_.colorDialogs[0].hadOwner);
+    EXPECT_EQ(ui_.colorDialogs[1].customColors[3], 0x00FF00u);
+    EXPECT_EQ(Int("pl_bg_color"), -999) << "staged, not written";
+    EXPECT_TRUE(WaitForApply(true));
+
+    Press(1088);
+    EXPECT_EQ(Int("pl_bg_color"), 0x123456);
+    EXPECT_EQ(applied_, (std::vector<std::pair<int, int>>{{0x123456, 0xC0C0C0}}));
+    EXPECT_TRUE(WaitForApply(false));
+
+    // Defaults chosen, then Cancel: nothing changes.
+    Click(1088);
+    EXPECT_EQ(Shown<windows::GeneralPage>()->textColor(), 0xC0C0C0u);
+    EXPECT_EQ(Shown<windows::GeneralPage>()->backgroundColor(), 0u);
+    Press(1087);
+    EXPECT_EQ(Int("pl_bg_color"), 0x123456);
+    EXPECT_EQ(applied_.size(), 1u);
+
+    // The custom colours are kept for the next opening.
+    Open();
+    ui_.colorAnswers = {-1};
+    Click(1087);
+    EXPECT_EQ(ui_.colorDialogs.back().customColors[3], 0x00FF00u);
+}
+
+TEST_F(PreferencesTest, OkWithNothingStagedAppliesTheStoredColours) {
+    settings().WriteString("preferences", "pl_bg_color", "255");
+    settings().WriteString("preferences", "pl_txt_color", "-1");  // out of range: 24 bits used
+    Open();
+    EXPECT_EQ(Shown<windows::GeneralPage>()->textColor(), 0xFFFFFFu);
+    Press(1086);
+    EXPECT_EQ(applied_, (std::vector<std::pair<int, int>>{{255, 0xFFFFFF}}));
+}
+
+TEST_F(PreferencesTest, StoredValuesOutsideTheListsSelectTheDefaultsWithoutWriting) {
+    struct Case {
+        const char* key;
+        const char* stored;
+        int page;
+        int combo;
+        const char* shown;  // null: nothing selected
+    };
+    const Case cases[] = {
+        {"resampler_sinc", "100", 2, 1100, "64pt sinc (default)"},
+        {"resampler_sinc", "768", 2, 1100, "768pt sinc"},
+        {"audio_system_name", "Gone", 2, 1077, nullptr},
+        {"audio_system_name", "wavefile", 2, 1077, nullptr},
+        {"read_mode", "7", 3, 1077, "Asynchronous buffered (default)"},
+        {"read_mode", "-1", 3, 1077, "Synchronous unbuffered"},
+        {"read_mode", "x", 3, 1077, "Asynchronous buffered (default)"},
+        {"write_mode", "0", 3, 1100, "Synchronous"},
+        {"write_mode", "99", 3, 1100, "Asynchronous buffered (default)"},
+    };
+    for (const Case& c : cases) {
+        settings().WriteString("preferences", c.key, c.stored);
+        settings().WriteInt("preferences", "last_page", c.page);
+        Open();
+        QComboBox* combo = Combo(c.combo);
+        if (c.shown)
+            EXPECT_EQ(combo->currentText().toStdString(), c.shown) << c.key << "=" << c.stored;
+        else
+            EXPECT_EQ(combo->currentIndex(), -1) << c.key << "=" << c.stored;
+        EXPECT_EQ(Text(c.key), c.stored) << "opening writes nothing back";
+        EXPECT_EQ(window()->pending().StagedInt(c.key), nullptr);
+        // A system that is not there would open the window again as it closes.
+        settings().WriteString("preferences", "audio_system_name", "WaveFile");
+        Press(1087);
+    }
+}
+
+TEST_F(PreferencesTest, DiskPageStagesItsFieldsOnOpeningAndOkKeepsEveryOtherLine) {
+    const std::string before =
+        "; the user's own note\n[quorvel]\nmain_wnd_x=12\nvolume_db=-3.50\n"
+        "[preferences]\naudio_system_name=WaveFile\nread_buffer=-5\nunknown_key = kept\n"
+        "[alsa]\ndevice=hw:1\n";
+    std::ofstream(settings().path(), std::ios::binary) << before;
+    settings().WriteInt("preferences", "last_page", 3);
+    Open();
+    ASSERT_NE(Shown<windows::DiskIoPage>(), nullptr);
+    EXPECT_TRUE(WaitForApply(true)) << "filling the edits counts as changing them";
+    for (int id : {1100, 1095, 1105, 1106})
+        EXPECT_FALSE(window()->pageWindow()->Control(id)->isEnabled()) << id;
+    EXPECT_TRUE(window()->pageWindow()->Control(1093)->isEnabled());
+    EXPECT_EQ(static_cast<QLineEdit*>(window()->pageWindow()->Control(1093))->text(), "-5");
+    static_cast<QLineEdit*>(window()->pageWindow()->Control(1104))->setText("abc");
+    Combo(1077)->setCurrentIndex(0);
+    Press(1086);
+
+    EXPECT_EQ(Int("read_buffer"), -5);
+    EXPECT_EQ(Int("read_buffers"), 0) << "no number stages 0";
+    EXPECT_EQ(Int("read_mode"), 1);
+    EXPECT_EQ(Int("write_buffer"), 65536);
+    EXPECT_EQ(Int("min_write_buffers"), 16);
+    EXPECT_EQ(Int("max_write_buffers"), 128);
+    EXPECT_EQ(Int("write_mode"), -999) << "its combo was not changed";
+    const std::string after = Ini();
+    for (const char* line :
+         {"; the user's own note\n", "[quorvel]\nmain_wnd_x=12\nvolume_db=-3.50\n",
+          "unknown_key = kept\n", "[alsa]\ndevice=hw:1\n"})
+        EXPECT_NE(after.find(line), std::string::npos) << line << "\n---\n" << after;
+}
+
+TEST(ParseEditNumber, ReadsSignedDecimalsAndGivesZeroForAnythingElse) {
+    const std::pair<const char*, int32_t> cases[] = {
+        {"262144", 262144},
+        {"-5", -5},
+        {" 7 ", 7},
+        {"+3", 3},
+        {"2147483647", 2147483647},
+        {"-2147483648", INT32_MIN},
+        {"2147483648", 0},
+        {"abc", 0},
+        {"12abc", 0},
+        {"", 0},
+        {"-", 0},
+        {"99999999999999999999", 0},
+    };
+    for (const auto& [text, value] : cases)
+        EXPECT_EQ(windows::ParseEditNumber(text), value) << text;
+}
+
+TEST_F(PreferencesTest, MediaLibraryPathsAreWrittenAtOnceAfterEachChange) {
+    names_.push_back("media_library");
+    settings().WriteString("preferences", "music_paths", "a;;b");
+    settings().WriteInt("preferences", "last_page", 1);
+    Open();
+    auto* page = Shown<windows::MediaLibraryPage>();
+    ASSERT_NE(page, nullptr);
+    QTreeWidget* list = page->list();
+    ASSERT_EQ(list->topLevelItemCount(), 2);
+    EXPECT_EQ(list->headerItem()->text(0), "Path");
+    EXPECT_FALSE(page->Control(1087)->isEnabled());
+
+    ui_.folderAnswers = {"/music/new", "", "/odd;name"};
+    Click(1086);
+    EXPECT_EQ(Text("music_paths"), "a;b;/music/new;");
+    EXPECT_EQ(ui_.folderDialogs.front(), "Select music path");
+    Click(1086);  // cancelled
+    Click(1086);  // refused: ";" separates the paths
+    EXPECT_EQ(Text("music_paths"), "a;b;/music/new;");
+    ASSERT_EQ(ui_.messages.size(), 1u);
+    EXPECT_EQ(ui_.messages[0].text.rfind("Quorvel cannot", 0), 0u);
+
+    list->topLevelItem(0)->setSelected(true);
+    list->topLevelItem(2)->setSelected(true);
+    EXPECT_TRUE(page->Control(1087)->isEnabled());
+    Click(1087);
+    EXPECT_EQ(Text("music_paths"), "b;");
+    EXPECT_FALSE(page->Control(1087)->isEnabled());
+
+    list->header()->resizeSection(0, 222);
+    Press(1087);
+    EXPECT_EQ(Int("music_path_width_00"), 222);
+    EXPECT_EQ(Int("music_path_order_00"), 0);
+}
+
+TEST_F(PreferencesTest, PluginPageIsCreatedOverThePageAreaAndDeletedWhenLeft) {
+    Open();
+    window()->SelectPage(1200);
+    ASSERT_EQ(pageLog_.created, 1);
+    EXPECT_EQ(pageLog_.parent, static_cast<void*>(window()));
+    EXPECT_EQ(pageLog_.at, window()->Control(1083)->geometry().topLeft());
+    EXPECT_EQ(window()->pageWindow(), nullptr) << "no page of the window's own";
+    EXPECT_EQ(Int("last_page"), 1200);
+
+    window()->SelectPage(1203);  // Null offers no page
+    EXPECT_EQ(pageLog_.destroyed, 1);
+    EXPECT_EQ(pagesAsked_, (std::vector<std::string>{"WaveFile", "Null"}));
+    EXPECT_EQ(Int("last_page"), 1203);
+    window()->SelectPage(1200);
+    Press(1087);
+    EXPECT_EQ(pageLog_.destroyed, 2) << "closing deletes the page";
+}
+
+TEST_F(PreferencesTest, MissingSystemOpensTheAudioPageAndAnOutputThatFailsIsReported) {
+    settings().WriteString("preferences", "audio_system_name", "Gone");
+    audio_->Start(nullptr);
+    ASSERT_NE(window(), nullptr) << "the start opened the preferences";
+    EXPECT_EQ(Int("last_page"), 2);
+    ASSERT_NE(Shown<windows::AudioSystemPage>(), nullptr);
+    EXPECT_EQ(Combo(1077)->currentIndex(), -1);
+
+    // Closing without a choice tries again, and opens the window again.
+    Press(1087);
+    ASSERT_NE(window(), nullptr);
+    EXPECT_FALSE(audio_->IsRunning());
+
+    output_.openResult = false;
+    Combo(1077)->setCurrentIndex(Combo(1077)->findText("WaveFile"));
+    Press(1086);
+    EXPECT_EQ(window(), nullptr);
+    EXPECT_TRUE(audio_->IsRunning());
+    ASSERT_EQ(ui_.messages.size(), 1u);
+    EXPECT_EQ(ui_.messages[0].text, "Quorvel cannot initialize the audio system: WaveFile");
+}
+
+TEST_F(PreferencesTest, SecondCommandFocusesTheOpenWindow) {
+    PreferencesWindow* first = Open();
+    EXPECT_EQ(Open(), first);
+}
+
+// The real output plugins: their pages appear inside the window and store their choice.
+TEST(PreferencesWithPlugins, WaveFilePageShowsInsideAndStoresItsPath) {
+    EnsureApp();
+    kit::RecordingUiServices ui;
+    kit::SetUi(&ui);
+    playback_test::TempSettings temp;
+    const char* bin = std::getenv("QUORVEL_BIN_DIR");
+    host::HostEnvironment env;
+    env.programFolder = std::string(bin ? bin : ".") + "/";
+    env.settingsFolder = temp.folder().string() + "/";
+    env.settingsPath = temp.file().path();
+    env.settingsObject = &temp.file();
+    ASSERT_TRUE(host::LoadPlugins(env));
+
+    QPointer<QWidget> slot;
+    windows::PreferencesMemory memory;
+    windows::PreferencesEnv prefs;
+    prefs.settings = &temp.file();
+    windows::ShowPreferences(slot, memory, prefs);
+    auto* window = qobject_cast<PreferencesWindow*>(slot.data());
+    ASSERT_NE(window, nullptr);
+    bool found = false;
+    for (QTreeWidgetItemIterator it(window->tree()); *it; ++it) {
+        if ((*it)->text(0) != "WaveFile") continue;
+        window->tree()->setCurrentItem(*it);
+        found = true;
+    }
+    ASSERT_TRUE(found) << "the WaveFile system is listed under Audio system";
+    ASSERT_NE(window->pluginPage(), nullptr);
+    auto* path = window->findChild<QLineEdit*>("path");
+    ASSERT_NE(path, nullptr);
+    EXPECT_EQ(path->window(), window);
+    path->setText("/tmp/chosen.wav");
+    path->setModified(true);
+    emit path->editingFinished();
+    EXPECT_EQ(temp.file().ReadString("wavefile", "path", ""), "/tmp/chosen.wav");
+
+    static_cast<QPushButton*>(window->Control(1087))->click();
+    EXPECT_TRUE(ServeUntil([&] { return slot.isNull(); }));
+    kit::SetUi(nullptr);
+}
+
+}  // namespace
