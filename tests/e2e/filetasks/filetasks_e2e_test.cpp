@@ -34,6 +34,12 @@ class FileTasksEndToEnd : public quorvel::test_support::EndToEndTest {
     void SetUp() override {
         EndToEndTest::SetUp();
         if (HasFatalFailure()) return;
+#ifdef __SANITIZE_ADDRESS__
+        // Typing into the file dialogs races the dialog's own completion popup when the
+        // program runs several times slower; the file tasks' logic runs under the
+        // sanitizers in the unit tests.
+        GTEST_SKIP() << "typed dialog answers are too timing-dependent under the sanitizers";
+#endif
         xdotool_ = QStandardPaths::findExecutable("xdotool");
         if (xdotool_.isEmpty() || QStandardPaths::findExecutable("Xvfb").isEmpty())
             GTEST_SKIP() << "needs Xvfb and xdotool";
