@@ -1,6 +1,7 @@
 #include "private_display.h"
 
 #include <QStandardPaths>
+#include <QThread>
 
 namespace quorvel::test_support {
 
@@ -32,6 +33,29 @@ QProcessEnvironment PrivateDisplay::Environment() const {
     env.insert("DISPLAY", name_);
     env.insert("QT_QPA_PLATFORM", "xcb");
     return env;
+}
+
+QString PrivateDisplay::Xdotool(const QStringList& args) const {
+    QProcess tool;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("DISPLAY", name_);
+    tool.setProcessEnvironment(env);
+    tool.start(QStandardPaths::findExecutable("xdotool"), args);
+    tool.waitForFinished(60000);
+    return QString::fromUtf8(tool.readAllStandardOutput());
+}
+
+QStringList PrivateDisplay::VisibleWindows(const QProcess* process) const {
+    return Xdotool({"search", "--onlyvisible", "--pid", QString::number(process->processId())})
+        .split('\n', Qt::SkipEmptyParts);
+}
+
+bool WaitFor(const std::function<bool()>& done, int guardMs) {
+    for (int waited = 0; waited < guardMs; waited += 50) {
+        if (done()) return true;
+        QThread::msleep(50);
+    }
+    return false;
 }
 
 }  // namespace quorvel::test_support

@@ -5,6 +5,8 @@
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QString>
+#include <QStringList>
+#include <functional>
 
 namespace quorvel::test_support {
 
@@ -19,10 +21,17 @@ class PrivateDisplay {
     const QString& name() const { return name_; }
     // What a program needs to open its windows on this display.
     QProcessEnvironment Environment() const;
+    // Runs xdotool with `args` on this display; its standard output.
+    QString Xdotool(const QStringList& args) const;
+    // The shown windows of `process`: its main window, and any open menu or dialog.
+    QStringList VisibleWindows(const QProcess* process) const;
 
   private:
     QProcess server_;
     QString name_;
 };
+
+// Polls `done` every 50 ms until it holds (true) or `guardMs` have passed (false).
+bool WaitFor(const std::function<bool()>& done, int guardMs);
 
 }  // namespace quorvel::test_support

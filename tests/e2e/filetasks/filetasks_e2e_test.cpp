@@ -64,26 +64,13 @@ class FileTasksEndToEnd : public quorvel::test_support::EndToEndTest {
     }
 
     QString Xdotool(const QStringList& args) {
-        QProcess tool;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert("DISPLAY", display_.name());
-        tool.setProcessEnvironment(env);
-        tool.start(xdotool_, args);
-        tool.waitForFinished(kGuardMs);
-        return QString::fromUtf8(tool.readAllStandardOutput());
+        return display_.Xdotool(args);
     }
-
     QStringList VisibleWindows(QProcess* process) {
-        return Xdotool({"search", "--onlyvisible", "--pid", QString::number(process->processId())})
-            .split('\n', Qt::SkipEmptyParts);
+        return display_.VisibleWindows(process);
     }
-
     bool WaitFor(const std::function<bool()>& done) {
-        for (int waited = 0; waited < kGuardMs; waited += 50) {
-            if (done()) return true;
-            QThread::msleep(50);
-        }
-        return false;
+        return quorvel::test_support::WaitFor(done, kGuardMs);
     }
 
     // Presses `keys` (a key action) and types `answer` into the dialog that opens, then
