@@ -194,7 +194,13 @@ void FindKeystrokes(playlist::PlaylistView& view, SettingsFile& settings) {
         return "Café número " + std::to_string(row) + " (Ré-édition " +
                std::to_string(1990 + row % 30) + ")";
     });
+    // The window folds changed titles again at its next tick, before the user types on.
+    box.edit->setText("");
     box.searchedLength = 0;
+    const auto refold = Clock::now();
+    box.dialog->SearchTick();
+    std::printf("  (titles changed: folded again at the next tick in %.2f ms)\n",
+                Milliseconds(refold));
     worst = std::max(worst, TypeInto(box, "CAFÉ NÚMERO 4"));
     worst = std::max(worst, TypeInto(box, "ÉDITION 1997"));
     std::printf("  slowest keystroke                  %8.2f ms  (%s 20 ms)\n", worst,

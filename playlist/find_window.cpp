@@ -60,8 +60,34 @@ bool FindWindow::OnInit() {
     box_.savedSelection = list_->SelectedRows();
     box_.savedFocus = list_->FocusedRow();
     list_->SelectNone();
+    WatchTitles();
+    Titles();  // folded now, so that the first keystroke only searches
     SetTimer(kFindSearchTimer, kSearchPeriodMs);
     return true;
+}
+
+void FindWindow::WatchTitles() {
+    const PlaylistModel* model = &list_->model();
+    const auto stale = [this] { titlesStale_ = true; };
+    connect(model, &QAbstractItemModel::rowsInserted, this, stale);
+    connect(model, &QAbstractItemModel::rowsRemoved, this, stale);
+    connect(model, &QAbstractItemModel::rowsMoved, this, stale);
+    connect(model, &QAbstractItemModel::modelReset, this, stale);
+    connect(model, &QAbstractItemModel::layoutChanged, this, stale);
+    // Renumbering rewrites the "#" cells after most edits: only a change of titles counts.
+    connect(model, &QAbstractItemModel::dataChanged, this,
+            [this](const QModelIndex& topLeft, const QModelIndex& bottomRight) {
+                const int title = ColumnByCommand(kTitleColumnId);
+                if (topLeft.column() <= title && title <= bottomRight.column()) titlesStale_ = true;
+            });
+}
+
+const TitleIndex& FindWindow::Titles() {
+    if (titlesStale_ && list_) {
+        titles_.Rebuild(list_->model());
+        titlesStale_ = false;
+    }
+    return titles_;
 }
 
 void FindWindow::OnDestroy() {
@@ -117,6 +143,9 @@ void FindWindow::SearchTick() {
         if (hadFocus_) Destroy();
         return;
     }
+    // Titles changed while the window is open are folded again here, between keystrokes,
+    // at most once a tick however often the playlist changes.
+    Titles();
     const std::string text = EditText();
     // Typing over a selection with text of the same length does not search again.
     if (text.size() == box_.searchedLength) return;
@@ -129,7 +158,7 @@ void FindWindow::Search(const std::string& text) {
     box_.matches.clear();
     box_.position = 0;
     if (!list_) return;
-    box_.matches = FindTitles(list_->model(), text);
+    box_.matches = Titles().Find(text);
     if (box_.matches.empty()) {
         list_->SelectNone();
         return;

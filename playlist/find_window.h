@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "kit/dialog.h"
+#include "playlist/title_search.h"
 
 class QLineEdit;
 class SettingsFile;
@@ -68,11 +69,16 @@ class FindWindow : public kit::Dialog {
     void Step(bool back);
     void ShowCaption(const std::string& text);
     void RestoreSelection();
+    void WatchTitles();
+    const TitleIndex& Titles();
 
     FindBox& box_;
     QPointer<Playlist> list_;
     SettingsFile& settings_;
     bool hadFocus_ = false;  // the edit had the focus at some tick
+    // The titles as they were folded; refolded once the playlist's titles have changed.
+    TitleIndex titles_;
+    bool titlesStale_ = true;
 };
 
 }  // namespace playlist

@@ -2,6 +2,8 @@
 
 #include <QChar>
 #include <algorithm>
+#include <array>
+#include <cstring>
 
 #include "playlist/playlist_model.h"
 
@@ -10,125 +12,144 @@ namespace playlist {
 namespace {
 
 const int kTitleColumn = ColumnByCommand(kTitleColumnId);
+constexpr char32_t kReplacement = 0xFFFD;
 
 char LowerAscii(char c) {
     return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
 }
 
-bool IsAscii(std::string_view text) {
-    return std::all_of(text.begin(), text.end(),
-                       [](char c) { return static_cast<unsigned char>(c) < 0x80; });
-}
-
-// `folded` (lower case ASCII, not empty) in `text`, ASCII letters compared without case.
-// The bytes of a UTF-8 sequence are never ASCII, so they match no byte of `folded`.
-bool ContainsAsciiFolded(std::string_view text, std::string_view folded) {
-    if (folded.size() > text.size()) return false;
-    const char first = folded.front();
-    const char firstUpper = first >= 'a' && first <= 'z' ? static_cast<char>(first - 32) : first;
-    const size_t last = text.size() - folded.size();
-    for (size_t i = 0; i <= last; ++i) {
-        if (text[i] != first && text[i] != firstUpper) continue;
-        size_t k = 1;
-        while (k < folded.size() && LowerAscii(text[i + k]) == folded[k]) ++k;
-        if (k == folded.size()) return true;
-    }
-    return false;
-}
-
-// The next character of UTF-8 `text` from `at` (moved past it), case folded. A byte that
-// does not start a valid sequence reads as U+FFFD, so every text is searchable.
-char32_t NextFolded(std::string_view text, size_t& at) {
+// The character of UTF-8 `text` that starts at `at` (not ASCII), moving `at` past it. A byte
+// that starts no valid sequence, an overlong form, a surrogate or a value beyond Unicode
+// reads as U+FFFD and moves one byte, so the folded form is always valid UTF-8.
+char32_t DecodeWide(std::string_view text, size_t& at) {
     const auto byte = [&](size_t i) { return static_cast<unsigned char>(text[i]); };
     const unsigned char first = byte(at);
-    if (first < 0x80) {  // most characters of most titles: folded without a table
+    const size_t length = (first >> 5) == 0x6    ? 2
+                          : (first >> 4) == 0xE  ? 3
+                          : (first >> 3) == 0x1E ? 4
+                                                 : 0;
+    if (length == 0 || at + length > text.size()) {
         ++at;
-        return static_cast<char32_t>(LowerAscii(static_cast<char>(first)));
+        return kReplacement;
     }
-    size_t length = first < 0x80           ? 1
-                    : (first >> 5) == 0x6  ? 2
-                    : (first >> 4) == 0xE  ? 3
-                    : (first >> 3) == 0x1E ? 4
-                                           : 0;
-    char32_t c = length == 1   ? first
-                 : length == 2 ? first & 0x1F
-                 : length == 3 ? first & 0x0F
-                               : first & 0x07;
+    char32_t c = length == 2 ? first & 0x1F : length == 3 ? first & 0x0F : first & 0x07;
     for (size_t k = 1; k < length; ++k) {
-        if (at + k >= text.size() || (byte(at + k) & 0xC0) != 0x80) {
-            length = 0;
-            break;
+        if ((byte(at + k) & 0xC0) != 0x80) {
+            ++at;
+            return kReplacement;
         }
         c = (c << 6) | (byte(at + k) & 0x3F);
     }
-    if (length == 0) {
+    constexpr char32_t kSmallest[] = {0, 0, 0x80, 0x800, 0x10000};
+    if (c < kSmallest[length] || (c >= 0xD800 && c <= 0xDFFF) || c > 0x10FFFF) {
         ++at;
-        return 0xFFFD;
+        return kReplacement;
     }
     at += length;
-    return QChar::toCaseFolded(c);
+    return c;
 }
 
-// `folded` (not empty) in `text`, comparing case-folded characters.
-bool ContainsFolded(std::string_view text, const std::vector<char32_t>& folded) {
-    std::vector<char32_t>::size_type matched = 0;
-    // Restart points: after a partial match fails, the search goes on from the character
-    // after the one where that match began.
-    size_t start = 0;
-    size_t at = 0;
-    while (at < text.size()) {
-        if (matched == 0) start = at;
-        const char32_t c = NextFolded(text, at);
-        if (c == folded[matched]) {
-            if (++matched == folded.size()) return true;
+void AppendUtf8(std::string& out, char32_t c) {
+    if (c < 0x800) {
+        out.push_back(static_cast<char>(0xC0 | (c >> 6)));
+    } else if (c < 0x10000) {
+        out.push_back(static_cast<char>(0xE0 | (c >> 12)));
+        out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
+    } else {
+        out.push_back(static_cast<char>(0xF0 | (c >> 18)));
+        out.push_back(static_cast<char>(0x80 | ((c >> 12) & 0x3F)));
+        out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
+    }
+    out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+}
+
+// The form a letter outside ASCII takes when folded. A few letters fold into ASCII (the
+// Kelvin sign into "k"): they keep their own form, so that letters outside ASCII match only
+// letters outside ASCII.
+char32_t FoldWide(char32_t c) {
+    const char32_t folded = QChar::toCaseFolded(c);
+    return folded < 0x80 ? c : folded;
+}
+
+// Accented Latin, Greek and Cyrillic letters, the most common outside ASCII, from a table:
+// folding a playlist's titles then costs little more than copying them.
+char32_t FoldTwoByte(char32_t c) {
+    static const std::array<char32_t, 0x800> table = [] {
+        std::array<char32_t, 0x800> folded{};
+        for (char32_t k = 0x80; k < 0x800; ++k) folded[k] = FoldWide(k);
+        return folded;
+    }();
+    return c < 0x800 ? table[c] : FoldWide(c);
+}
+
+void AppendFolded(std::string& out, std::string_view text) {
+    for (size_t at = 0; at < text.size();) {
+        const char byte = text[at];
+        if (static_cast<unsigned char>(byte) < 0x80) {  // most characters of most titles
+            out.push_back(LowerAscii(byte));
+            ++at;
             continue;
         }
-        if (matched > 0) {
-            matched = 0;
-            at = start;
-            NextFolded(text, at);
-        }
+        AppendUtf8(out, FoldTwoByte(DecodeWide(text, at)));
     }
-    return false;
 }
 
 }  // namespace
 
-TitleMatcher::TitleMatcher(std::string_view text) : ascii_(IsAscii(text)) {
-    if (ascii_) {
-        asciiFolded_.reserve(text.size());
-        for (char c : text) asciiFolded_.push_back(LowerAscii(c));
-    } else {
-        for (size_t at = 0; at < text.size();) folded_.push_back(NextFolded(text, at));
-        // A title without the text's longest ASCII run cannot hold the text: most titles
-        // are ruled out by the fast comparison.
-        size_t runStart = 0;
-        for (size_t at = 0; at <= text.size(); ++at) {
-            if (at < text.size() && static_cast<unsigned char>(text[at]) < 0x80) continue;
-            if (at - runStart > asciiPart_.size())
-                asciiPart_ = text.substr(runStart, at - runStart);
-            runStart = at + 1;
-        }
-        for (char& c : asciiPart_) c = LowerAscii(c);
-    }
+std::string FoldForSearch(std::string_view text) {
+    std::string folded;
+    folded.reserve(text.size());
+    AppendFolded(folded, text);
+    return folded;
 }
 
 bool TitleMatcher::Matches(std::string_view title) const {
-    if (ascii_) return !asciiFolded_.empty() && ContainsAsciiFolded(title, asciiFolded_);
-    // Letters outside ASCII match only letters outside ASCII: an all-ASCII title cannot
-    // hold the text, and only the other titles pay for the conversion.
-    if (!asciiPart_.empty() && !ContainsAsciiFolded(title, asciiPart_)) return false;
-    if (IsAscii(title)) return false;
-    return ContainsFolded(title, folded_);
+    return !folded_.empty() && FoldForSearch(title).find(folded_) != std::string::npos;
+}
+
+void TitleIndex::Rebuild(const PlaylistModel& model) {
+    // The buffers are refilled in place: fresh memory is slow to touch, and folding again
+    // after an edit writes about as much as before.
+    folded_.clear();
+    ends_.clear();
+    const int count = model.count();
+    ends_.reserve(static_cast<size_t>(count));
+    size_t bytes = 0;
+    for (int row = 0; row < count; ++row) bytes += model.cell(row, kTitleColumn).size() + 1;
+    folded_.reserve(bytes + bytes / 8);
+    for (int row = 0; row < count; ++row) {
+        AppendFolded(folded_, model.cell(row, kTitleColumn));
+        ends_.push_back(folded_.size());
+        folded_.push_back('\0');
+    }
+}
+
+std::vector<int> TitleIndex::Find(std::string_view text) const {
+    std::vector<int> rows;
+    const std::string needle = FoldForSearch(text);
+    if (needle.empty()) return rows;
+    const char* base = folded_.data();
+    auto end = ends_.begin();
+    for (size_t at = 0; at < folded_.size();) {
+        const void* hit = memmem(base + at, folded_.size() - at, needle.data(), needle.size());
+        if (!hit) break;
+        const size_t found = static_cast<size_t>(static_cast<const char*>(hit) - base);
+        end = std::lower_bound(end, ends_.end(), found);
+        if (found + needle.size() <= *end) {
+            rows.push_back(static_cast<int>(end - ends_.begin()));
+            at = *end + 1;  // the next title
+        } else {
+            at = found + 1;  // a text holding a NUL ran into the next title
+        }
+    }
+    return rows;
 }
 
 std::vector<int> FindTitles(const PlaylistModel& model, std::string_view text) {
-    std::vector<int> rows;
-    if (text.empty()) return rows;
-    const TitleMatcher matcher(text);
-    for (int row = 0; row < model.count(); ++row)
-        if (matcher.Matches(model.cell(row, kTitleColumn))) rows.push_back(row);
-    return rows;
+    if (text.empty()) return {};
+    TitleIndex titles;
+    titles.Rebuild(model);
+    return titles.Find(text);
 }
 
 }  // namespace playlist

@@ -38,6 +38,11 @@ TEST(TitleMatcher, FindsTheTextInsideTitlesWithoutRegardToCase) {
         // Broken UTF-8 in a title is searched like any other text.
         {"a", "\xff\xfe a", true},
         {"é", "\xc3", false},
+        {"a", "\xc1\xa1", false},  // an overlong "a" is no "a"
+        // Letters that fold into ASCII still match only themselves.
+        {"k", "\u212A", false},
+        {"\u212A", "k", false},
+        {"\u212A", "\u212A", true},
     };
     for (const Case& c : cases)
         EXPECT_EQ(TitleMatcher(c.text).Matches(c.title), c.found) << c.text << " in " << c.title;
@@ -56,6 +61,9 @@ TEST(FindTitles, ListsTheMatchingRowsInOrderAndSearchesOnlyTheTitle) {
     EXPECT_EQ(FindTitles(model, "road"), std::vector<int>{});
     EXPECT_EQ(FindTitles(model, ""), std::vector<int>{});
     EXPECT_EQ(FindTitles(PlaylistModel(), "ab"), std::vector<int>{});
+    // The folded titles lie back to back: no match runs from one title into the next.
+    EXPECT_EQ(FindTitles(model, "bacab"), std::vector<int>{});
+    EXPECT_EQ(FindTitles(model, std::string_view("a\0c", 3)), std::vector<int>{});
 }
 
 }  // namespace
