@@ -174,6 +174,25 @@ TEST_F(ClipboardFindTest, SearchTextOutsideAsciiFindsItsTitles) {
     EXPECT_EQ(Caption(), "Find | #4 1:1");
 }
 
+TEST_F(ClipboardFindTest, TitlesChangedWhileTheWindowIsOpenAreSearchedAsTheyAreNow) {
+    OpenWithTitles({"Abba", "Cab", "xyz"});
+    ASSERT_NE(OpenFind(), nullptr);
+    Type("a");
+    const int title = playlist::ColumnByCommand(playlist::kTitleColumnId);
+    List().model().setCell(2, title, "Ångström");
+    List().Renumber();  // a change of other cells only
+    Type("ån");
+    EXPECT_EQ(List().SelectedRows(), std::vector<int>{2});
+    List().model().permute({2, 0, 1});
+    Type("x");
+    Type("åN");
+    EXPECT_EQ(List().SelectedRows(), std::vector<int>{0});
+    List().model().removeRowList({0});
+    Type("x");
+    Type("ab");
+    EXPECT_EQ(List().SelectedRows(), (std::vector<int>{0, 1}));
+}
+
 TEST_F(ClipboardFindTest, TheWindowIsSingleClosesWhenTheFocusLeavesAndKeepsItsPlace) {
     OpenWithTitles({"Abba", "Cab"});
     playlist::FindWindow* find = OpenFind();
