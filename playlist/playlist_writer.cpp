@@ -2,8 +2,12 @@
 
 #include <QSaveFile>
 #include <QString>
-#include <cstdio>
+#include <array>
+#include <charconv>
+#include <cstdint>
 #include <cstring>
+
+#include "kit/memory_advice.h"
 
 namespace playlist {
 
@@ -11,11 +15,30 @@ namespace {
 
 constexpr size_t kFlushBytes = 256 * 1024;
 
-bool NeedsQuotes(std::string_view value) {
+// What a value holds of the characters that decide its quoting, found in one pass.
+enum : uint8_t { kBlank = 1, kBreak = 2, kDouble = 4, kSingle = 8, kBack = 16 };
+
+constexpr std::array<uint8_t, 256> kCharClass = [] {
+    std::array<uint8_t, 256> classes{};
+    classes[' '] = classes['\t'] = kBlank;
+    classes['\r'] = classes['\n'] = kBreak;
+    classes['"'] = kDouble;
+    classes['\''] = kSingle;
+    classes['`'] = kBack;
+    return classes;
+}();
+
+uint8_t ClassesIn(std::string_view value) {
+    uint8_t found = 0;
+    for (char c : value) found |= kCharClass[static_cast<unsigned char>(c)];
+    return found;
+}
+
+bool NeedsQuotes(std::string_view value, uint8_t classes) {
     if (value.empty()) return true;
-    char first = value.front();
+    const char first = value.front();
     if (first == '"' || first == '#' || first == '\'' || first == ';' || first == '`') return true;
-    return value.find_first_of(" \t\r\n") != std::string_view::npos;
+    return (classes & (kBlank | kBreak)) != 0;
 }
 
 // Builds lines in one of the two forms.
@@ -50,14 +73,28 @@ class LineWriter {
     std::string text_;
 };
 
+// Each key line starts with the column's key and a space.
+const std::array<std::string, kColumnCount>& KeyPrefixes() {
+    static const std::array<std::string, kColumnCount> prefixes = [] {
+        std::array<std::string, kColumnCount> keys;
+        for (int c = 0; c < kColumnCount; ++c) keys[c] = std::string(ColumnKey(c)) + ' ';
+        return keys;
+    }();
+    return prefixes;
+}
+
 void WriteItem(LineWriter& out, const RowStore& rows, int row, int number) {
     char start[48];
-    std::snprintf(start, sizeof start, "%s %d", kItemTag, number);
-    out.Line(start);
+    constexpr size_t kTagBytes = sizeof kItemTag - 1;
+    std::memcpy(start, kItemTag, kTagBytes);
+    start[kTagBytes] = ' ';
+    const auto [end, error] = std::to_chars(start + kTagBytes + 1, start + sizeof start, number);
+    (void)error;  // an int always fits
+    out.Line(std::string_view(start, static_cast<size_t>(end - start)));
+    const auto& keys = KeyPrefixes();
     for (int c = 0; c < kColumnCount; ++c) {
         out.Begin(' ');
-        out.text().append(ColumnKey(c));
-        out.text().push_back(' ');
+        out.text().append(keys[c]);
         AppendQuoted(out.text(), rows.cell(row, c));
         out.End();
     }
@@ -67,18 +104,16 @@ void WriteItem(LineWriter& out, const RowStore& rows, int row, int number) {
 }  // namespace
 
 void AppendQuoted(std::string& out, std::string_view value) {
-    if (!NeedsQuotes(value)) {
+    const uint8_t classes = ClassesIn(value);
+    if (!NeedsQuotes(value, classes)) {
         out.append(value);
         return;
     }
-    bool hasDouble = value.find('"') != std::string_view::npos;
-    bool hasSingle = value.find('\'') != std::string_view::npos;
-    bool hasBack = value.find('`') != std::string_view::npos;
-    char quote = !hasDouble ? '"' : !hasSingle ? '\'' : '`';
+    const bool allQuotes = (classes & (kDouble | kSingle | kBack)) == (kDouble | kSingle | kBack);
+    const char quote = !(classes & kDouble) ? '"' : !(classes & kSingle) ? '\'' : '`';
     out.push_back(quote);
     // Most values go in whole; only line breaks and backquotes inside backquotes change.
-    if (value.find_first_of("\r\n") == std::string_view::npos &&
-        !(hasDouble && hasSingle && hasBack)) {
+    if (!(classes & kBreak) && !allQuotes) {
         out.append(value);
         out.push_back(quote);
         return;
@@ -86,7 +121,7 @@ void AppendQuoted(std::string& out, std::string_view value) {
     for (char ch : value) {
         if (ch == '\r' || ch == '\n')
             ch = ' ';
-        else if (ch == '`' && hasDouble && hasSingle && hasBack)
+        else if (ch == '`' && allQuotes)
             ch = '\'';
         out.push_back(ch);
     }
@@ -140,6 +175,8 @@ std::string WritePlaylistMemory(const RowStore& rows, const std::vector<int>& se
         for (int c = 0; c < kColumnCount; ++c) bytes += rows.cell(row, c).size();
     }
     out.text().reserve(bytes);
+    // Tens of megabytes for a large copy, written once from start to end.
+    kit::AdviseHugePages(out.text().data(), bytes);
     out.Line(kHeaderLine);
     for (int row : selected) WriteItem(out, rows, row, row);
     out.Line(">");
