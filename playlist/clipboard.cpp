@@ -1,6 +1,8 @@
 #include "playlist/clipboard.h"
 
 #include <functional>
+#include <future>
+#include <system_error>
 
 #include "kit/tokenizer.h"
 #include "playback/player_lock.h"
@@ -62,6 +64,57 @@ void KeepCurrentOnItsFile(Playlist& list, int first, int count, const std::strin
             model.setCell(row, kNumberColumn, "");
 }
 
+// Rows read from (a part of) the clipboard text, with their paths as their cells hold them.
+struct PastedRows {
+    RowStore rows;
+    playback::PathList paths;
+    bool complete = true;  // false: reading stopped at an old header
+};
+
+PastedRows ReadRows(std::string_view text, int32_t key) {
+    PastedRows read;
+    read.complete = ForEachClipboardRow(text, [&](const CellViews& cells) {
+        read.rows.append(cells, key);
+        read.paths.emplace_back(CutUtf8(cells[kPathColumn], MaxCellBytes(kPathColumn)));
+    });
+    return read;
+}
+
+// Where a second reader can start: the first item line past the middle, or the end of a
+// text too short to share. An item starts a new row whatever came before it, so the two
+// halves read as the whole does.
+size_t SecondHalf(std::string_view text) {
+    constexpr size_t kWorthSharing = size_t{1} << 20;
+    if (text.size() < kWorthSharing) return text.size();
+    static const std::string itemLine = std::string(1, '\0') + kItemTag + ' ';
+    const size_t line = text.find(itemLine, text.size() / 2);
+    return line == std::string_view::npos ? text.size() : line + 1;
+}
+
+// The rows of the clipboard text in order. A large text is read by two threads, a half
+// each: most of the time goes into filling fresh memory with rows and paths, which both
+// cores do at once.
+PastedRows ReadPastedRows(std::string_view text, int32_t key) {
+    const size_t half = SecondHalf(text);
+    std::future<PastedRows> second;
+    if (half < text.size()) {
+        try {
+            second = std::async(std::launch::async, ReadRows, text.substr(half), key);
+        } catch (const std::system_error&) {
+            second = {};  // no thread to be had: one reader does it all
+        }
+    }
+    PastedRows first = ReadRows(text.substr(0, second.valid() ? half : text.size()), key);
+    if (!second.valid()) return first;
+    PastedRows rest = second.get();
+    if (first.complete) {
+        first.rows.insertBlock(first.rows.size(), std::move(rest.rows));
+        first.paths.insert(first.paths.end(), std::make_move_iterator(rest.paths.begin()),
+                           std::make_move_iterator(rest.paths.end()));
+    }
+    return first;
+}
+
 }  // namespace
 
 std::unique_ptr<playback::TrackClipboard> BuildClipboardText(const Playlist& list) {
@@ -81,7 +134,7 @@ std::string CutTracks(Playlist& list) {
     return status;
 }
 
-void ForEachClipboardRow(std::string_view text, const std::function<void(const CellViews&)>& row) {
+bool ForEachClipboardRow(std::string_view text, const std::function<void(const CellViews&)>& row) {
     MemoryLines lines(text);
     std::vector<std::string_view> tokens;
     std::string_view line;
@@ -89,6 +142,8 @@ void ForEachClipboardRow(std::string_view text, const std::function<void(const C
     // block's place, above those inserted before, and the key lines after it fill that row.
     std::vector<CellViews> block;
     bool inItem = false;
+    bool complete = true;
+    int lastColumn = -1;  // written in table order: the next key is most likely the next column
     auto endItem = [&] {
         for (auto r = block.rbegin(); r != block.rend(); ++r) row(*r);
         block.clear();
@@ -99,7 +154,10 @@ void ForEachClipboardRow(std::string_view text, const std::function<void(const C
         const std::string_view t1 = tokens.size() > 1 ? tokens[1] : std::string_view();
         if (!t0.empty() && t0.front() == '<') {
             if (EqualsIgnoringAsciiCase(t0, kPlaylistTag)) {
-                if (!VersionAccepted(t1)) break;
+                if (!VersionAccepted(t1)) {
+                    complete = false;
+                    break;
+                }
             } else if (EqualsIgnoringAsciiCase(t0, kItemTag)) {
                 endItem();
                 inItem = true;
@@ -107,7 +165,8 @@ void ForEachClipboardRow(std::string_view text, const std::function<void(const C
             continue;
         }
         if (!inItem) continue;
-        const int column = ColumnByKey(t0.data(), t0.size());
+        const int column = ColumnByKey(t0.data(), t0.size(), lastColumn + 1);
+        lastColumn = column;
         if (column == 0) {
             block.emplace_back();
             block.back()[0] = t1;
@@ -116,6 +175,7 @@ void ForEachClipboardRow(std::string_view text, const std::function<void(const C
         }
     }
     endItem();
+    return complete;
 }
 
 std::vector<CellViews> ReadClipboardRows(std::string_view text) {
@@ -135,14 +195,13 @@ std::string PasteTracks(Playlist& list) {
     const int at = list.FocusedSelectedRow();
     if (at < 0) return {};
 
-    RowStore rows;
-    ForEachClipboardRow(*text, [&](const CellViews& cells) { rows.append(cells, at); });
-    const int count = rows.size();
+    PastedRows rows = ReadPastedRows(*text, at);
+    const int count = rows.rows.size();
     const std::string currentPath = CurrentRowPath(list);
     list.SelectNone();
-    list.model().insertRows(at, std::move(rows));
+    list.model().insertRows(at, std::move(rows.rows));
     if (count > 0) list.SelectRows(at, at + count - 1, at + count - 1);
-    list.SyncPathsAfterInsert(at, count);
+    list.SyncPathsAfterInsert(at, std::move(rows.paths));
     KeepCurrentOnItsFile(list, at, count, currentPath);
     list.Renumber();
     return Status("Pasted", text->size());

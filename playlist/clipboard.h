@@ -40,8 +40,9 @@ std::string PasteTracks(Playlist& list);
 // The rows of a clipboard text, in order, with the "#" cell holding the number each row
 // had when it was copied. Reading stops at a header whose version is missing or too old;
 // key lines outside a "<PLAYLIST_ITEM" block are ignored. The cells are views into `text`.
-// Calls `row` for each row in order; the views are valid during the call.
-void ForEachClipboardRow(std::string_view text, const std::function<void(const CellViews&)>& row);
+// Calls `row` for each row in order; the views are valid during the call. False when reading
+// stopped at an old header.
+bool ForEachClipboardRow(std::string_view text, const std::function<void(const CellViews&)>& row);
 std::vector<CellViews> ReadClipboardRows(std::string_view text);
 
 }  // namespace playlist

@@ -60,15 +60,19 @@ int ColumnBySortCommand(int32_t sortCommandId) {
     return -1;
 }
 
-int ColumnByKey(const char* key, size_t length) {
+int ColumnByKey(const char* key, size_t length, int likely) {
     // Called for every line of a playlist file: compare lengths before letters.
     static const auto lengths = [] {
         std::array<size_t, kColumnCount> sizes{};
         for (int i = 0; i < kColumnCount; ++i) sizes[i] = std::strlen(kTable[i].key);
         return sizes;
     }();
+    const auto is = [&](int i) {
+        return lengths[i] == length && EqualsIgnoringAsciiCase(key, length, kTable[i].key);
+    };
+    if (likely >= 0 && likely < kColumnCount && is(likely)) return likely;
     for (int i = 0; i < kColumnCount; ++i)
-        if (lengths[i] == length && EqualsIgnoringAsciiCase(key, length, kTable[i].key)) return i;
+        if (is(i)) return i;
     return -1;
 }
 

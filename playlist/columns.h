@@ -35,8 +35,9 @@ const char* ColumnKey(int position);
 int ColumnByCommand(int32_t commandId);
 // Position of the column whose sort-menu item is `sortCommandId`, or -1.
 int ColumnBySortCommand(int32_t sortCommandId);
-// Position of the column whose file key is `key` (ASCII case ignored), or -1.
-int ColumnByKey(const char* key, size_t length);
+// Position of the column whose file key is `key` (ASCII case ignored), or -1. A reader of
+// lines written in table order passes the position it expects as `likely`, tried first.
+int ColumnByKey(const char* key, size_t length, int likely = -1);
 
 // Command ids of the columns other code looks up.
 inline constexpr int32_t kTypeColumnId = 40149;

@@ -162,10 +162,7 @@ void Playlist::SyncPaths() {
     // `fresh` now holds the previous list; it is freed here, outside the lock.
 }
 
-void Playlist::SyncPathsAfterInsert(int at, int count) {
-    playback::PathList added;
-    added.reserve(static_cast<size_t>(count));
-    for (int row = at; row < at + count; ++row) added.emplace_back(model_.cell(row, kPathColumn));
+void Playlist::SyncPathsAfterInsert(int at, playback::PathList&& added) {
     bool inStep;
     {
         PlayerLockGuard lock(PlayerLock());

@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "playback/player.h"
 #include "playlist/playlist_model.h"
 #include "playlist/sorting.h"
 #include "playlist/ui_call.h"
@@ -83,9 +84,10 @@ class Playlist : public QObject {
     // the "File path" cells, then move the current row to where its row went and renumber.
     void SyncPaths();
     void Renumber();
-    // What SyncPaths gives after `count` rows were inserted at row `at`, copying only the
-    // paths of the new rows while the PathList was in step with the rows before.
-    void SyncPathsAfterInsert(int at, int count);
+    // What SyncPaths gives after rows were inserted at row `at`, taking `added` (the paths
+    // of the new rows as their cells hold them) while the PathList was in step with the rows
+    // before.
+    void SyncPathsAfterInsert(int at, playback::PathList&& added);
     // Moves the selected rows, in their order, to target row `target` (counted before the
     // move), then selects them with the focus on the first.
     void MoveSelected(int target);

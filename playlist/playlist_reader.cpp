@@ -101,12 +101,15 @@ bool MemoryLines::Next(std::string_view& line) {
     auto blank = [](char c) { return c == '\0' || IsBlank(c); };
     while (pos_ < text_.size() && blank(text_[pos_])) ++pos_;
     if (pos_ >= text_.size()) return false;
-    size_t end = pos_;
-    while (end < text_.size() && text_[end] != '\0' && text_[end] != '\n') ++end;
-    size_t length = end - pos_;
-    if (length > 0 && text_[end - 1] == '\r') --length;
-    line = text_.substr(pos_, std::min(length, kMaxLineBytes));
-    pos_ = end;
+    // Copied tracks can be tens of megabytes: the line ends are found with memchr.
+    const char* begin = text_.data() + pos_;
+    const auto* nul = static_cast<const char*>(std::memchr(begin, '\0', text_.size() - pos_));
+    size_t length = nul ? static_cast<size_t>(nul - begin) : text_.size() - pos_;
+    if (const auto* newline = static_cast<const char*>(std::memchr(begin, '\n', length)))
+        length = static_cast<size_t>(newline - begin);
+    pos_ += length;
+    if (length > 0 && begin[length - 1] == '\r') --length;
+    line = std::string_view(begin, std::min(length, kMaxLineBytes));
     return true;
 }
 
