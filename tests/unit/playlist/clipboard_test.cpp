@@ -233,6 +233,52 @@ TEST_F(ClipboardTest, APastedRowWithTheCurrentRowsOldNumberButAnotherFileLeavesT
     EXPECT_EQ(player.currentPath(), "/m/c");
 }
 
+// Megabytes of copied rows are read in two halves at once: the result must be what one
+// reader in order gives, wherever the halves meet and wherever an old header stops reading.
+TEST_F(ClipboardTest, ALargePasteReadsAsOneReaderInOrderWould) {
+    for (const double oldHeaderAt : {2.0, 0.25, 0.75}) {  // 2: none
+        SCOPED_TRACE(oldHeaderAt);
+        list.Clear();
+        AddTitles({"first"});
+        constexpr int kItems = 3000;  // about 1.5 MB of text
+        std::string text;
+        const auto line = [&](const std::string& content) { text += content + '\0'; };
+        line("<QUORVEL_PLAYLIST 0.3");
+        for (int i = 0; i < kItems; ++i) {
+            if (i == static_cast<int>(oldHeaderAt * kItems)) line("<QUORVEL_PLAYLIST 0,2");
+            const std::string n = std::to_string(i);
+            // Two rows in one block, a quoted title with the other quotes in it, a long cell.
+            line("<PLAYLIST_ITEM " + n);
+            line("TYPE FLAC");
+            line("INDEX " + n);
+            line("TITLE `t" + n + " \"'`");
+            line("TYPE MP3");
+            line("COMMENT \"" + std::string(400, 'c') + "\"");
+            line("FILEPATH /m/" + n + ".mp3");
+            line(">");
+        }
+        line(">");
+        const std::vector<CellViews> inOrder = ReadClipboardRows(text);
+        {
+            PlayerLockGuard lock(PlayerLock());
+            player.SetTrackClipboard(std::make_unique<playback::TrackClipboard>(text));
+        }
+        Select({0}, 0);
+        PasteTracks(list);
+        ASSERT_EQ(list.model().count(), static_cast<int>(inOrder.size()) + 1);
+        for (size_t r = 0; r < inOrder.size(); ++r) {
+            for (int c = 0; c < kColumnCount; ++c) {
+                if (c == 1) continue;  // renumbered
+                ASSERT_EQ(list.model().cell(static_cast<int>(r), c), inOrder[r][c]) << r;
+            }
+        }
+        ExpectInStep();
+        const size_t expected =
+            oldHeaderAt < 1 ? static_cast<size_t>(oldHeaderAt * kItems) * 2 : 2 * kItems;
+        EXPECT_EQ(inOrder.size(), expected);
+    }
+}
+
 TEST(ClipboardText, ReadingStopsAtAnOldHeaderAndSkipsKeysOutsideItems) {
     using namespace std::string_literals;
     const std::string text =
