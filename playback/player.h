@@ -104,6 +104,8 @@ class Player {
     void ClearPlayQueue();
     // Takes ownership of a new clipboard text (null clears it), freeing the previous one.
     void SetTrackClipboard(std::unique_ptr<TrackClipboard> text);
+    // Hands the clipboard text over to the caller, leaving none (a copy reuses its memory).
+    std::unique_ptr<TrackClipboard> TakeTrackClipboard() { return std::move(trackClipboard_); }
     // Audible position in seconds: the source's position minus what is still buffered.
     // Stores it in positionSeconds.
     double GetPlayPosition();

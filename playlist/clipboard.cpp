@@ -115,14 +115,23 @@ PastedRows ReadPastedRows(std::string_view text, int32_t key) {
     return first;
 }
 
-}  // namespace
-
-std::unique_ptr<playback::TrackClipboard> BuildClipboardText(const Playlist& list) {
+// The text of the selected rows, top first, each numbered with its row index; null when no
+// row is selected. It is written over the previous text, taken out of the Player meanwhile:
+// copying often reuses its memory instead of filling fresh memory each time.
+std::unique_ptr<playback::TrackClipboard> BuildClipboardText(Playlist& list) {
     const std::vector<int> selected = list.SelectedRows();
     if (selected.empty()) return nullptr;
-    return std::make_unique<playback::TrackClipboard>(
-        WritePlaylistMemory(list.model().rows(), selected));
+    std::unique_ptr<playback::TrackClipboard> text;
+    {
+        PlayerLockGuard lock(PlayerLock());
+        text = list.player().TakeTrackClipboard();
+    }
+    if (!text) text = std::make_unique<playback::TrackClipboard>();
+    *text = WritePlaylistMemory(list.model().rows(), selected, std::move(*text));
+    return text;
 }
+
+}  // namespace
 
 std::string CopyTracks(Playlist& list) {
     return Install(BuildClipboardText(list), "Copied", list.player());

@@ -21,10 +21,6 @@ namespace playlist {
 
 class Playlist;
 
-// The in-memory text of the selected rows, top first, each numbered with its row index;
-// null when no row is selected.
-std::unique_ptr<playback::TrackClipboard> BuildClipboardText(const Playlist& list);
-
 // Copies the selected rows into the clipboard. Nothing selected: the clipboard stays as it
 // was and nothing is shown.
 std::string CopyTracks(Playlist& list);

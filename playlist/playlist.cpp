@@ -4,6 +4,7 @@
 #include <chrono>
 #include <memory>
 
+#include "kit/memory_advice.h"
 #include "playback/player.h"
 #include "playback/player_lock.h"
 #include "playlist/cell_text.h"
@@ -23,6 +24,29 @@ const int kNumberColumn = ColumnByCommand(kNumberColumnId);
 
 using Clock = std::chrono::steady_clock;
 constexpr auto kAppendPeriod = std::chrono::milliseconds(16);
+
+// Moves `added` into `list` before position `at`. A list that must grow gets its new
+// storage whole, with huge pages where it is large: pasting 100,000 rows doubles a list of
+// megabytes, and touching fresh memory page by page costs more than the moves.
+void InsertPaths(playback::PathList& list, int at, playback::PathList&& added) {
+    const auto first = std::make_move_iterator(added.begin());
+    const auto last = std::make_move_iterator(added.end());
+    const size_t size = list.size() + added.size();
+    if (size <= list.capacity()) {
+        list.insert(list.begin() + at, first, last);
+        return;
+    }
+    playback::PathList grown;
+    grown.reserve(std::max(size, list.size() * 2));
+    kit::AdviseHugePages(grown.data(), grown.capacity() * sizeof(std::string));
+    grown.insert(grown.end(), std::make_move_iterator(list.begin()),
+                 std::make_move_iterator(list.begin() + at));
+    grown.insert(grown.end(), first, last);
+    grown.insert(grown.end(), std::make_move_iterator(list.begin() + at),
+                 std::make_move_iterator(list.end()));
+    list.swap(grown);
+}
+
 }  // namespace
 
 Playlist::Playlist(playback::Player& player, PlaylistOptions options, QObject* parent)
@@ -168,13 +192,12 @@ void Playlist::SyncPathsAfterInsert(int at, playback::PathList&& added) {
         PlayerLockGuard lock(PlayerLock());
         playback::PathList& list = player_.pathList();
         inStep = list.size() + added.size() == static_cast<size_t>(model_.count());
-        if (inStep) {
-            list.insert(list.begin() + at, std::make_move_iterator(added.begin()),
-                        std::make_move_iterator(added.end()));
-            for (int row = 0; inStep && row < model_.count(); ++row)
-                inStep = list[static_cast<size_t>(row)] == model_.cell(row, kPathColumn);
-        }
+        if (inStep) InsertPaths(list, at, std::move(added));
     }
+    // Only this thread changes the PathList, so reading it here needs no lock.
+    const playback::PathList& list = player_.pathList();
+    for (int row = 0; inStep && row < model_.count(); ++row)
+        inStep = list[static_cast<size_t>(row)] == model_.cell(row, kPathColumn);
     // A PathList that was not in step (a path as added, not as its cell reads) is rebuilt.
     if (!inStep) SyncPaths();
 }

@@ -162,8 +162,11 @@ bool WritePlaylistFile(const std::string& path, const RowStore& rows) {
     return file.commit();
 }
 
-std::string WritePlaylistMemory(const RowStore& rows, const std::vector<int>& selected) {
+std::string WritePlaylistMemory(const RowStore& rows, const std::vector<int>& selected,
+                                std::string reuse) {
     LineWriter out(false);
+    out.text() = std::move(reuse);
+    out.text().clear();
     // Room for the whole text up front: copying many rows never moves what is written.
     size_t keyBytes = 0;
     for (int c = 0; c < kColumnCount; ++c) keyBytes += std::strlen(ColumnKey(c));
@@ -174,9 +177,11 @@ std::string WritePlaylistMemory(const RowStore& rows, const std::vector<int>& se
         bytes += keyBytes + kColumnCount * kPerCell + kPerItem;
         for (int c = 0; c < kColumnCount; ++c) bytes += rows.cell(row, c).size();
     }
-    out.text().reserve(bytes);
-    // Tens of megabytes for a large copy, written once from start to end.
-    kit::AdviseHugePages(out.text().data(), bytes);
+    if (out.text().capacity() < bytes) {
+        out.text().reserve(bytes);
+        // Tens of megabytes for a large copy, written once from start to end.
+        kit::AdviseHugePages(out.text().data(), bytes);
+    }
     out.Line(kHeaderLine);
     for (int row : selected) WriteItem(out, rows, row, row);
     out.Line(">");

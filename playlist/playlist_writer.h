@@ -32,7 +32,9 @@ std::string QuoteValue(std::string_view value);
 bool WritePlaylistFile(const std::string& path, const RowStore& rows);
 
 // The in-memory form of the rows `selected` (indices in ascending order), each block
-// numbered with its row index.
-std::string WritePlaylistMemory(const RowStore& rows, const std::vector<int>& selected);
+// numbered with its row index. Written over `reuse`, whose memory serves again when it is
+// large enough: filling fresh memory costs more than writing the text.
+std::string WritePlaylistMemory(const RowStore& rows, const std::vector<int>& selected,
+                                std::string reuse = {});
 
 }  // namespace playlist
