@@ -2,6 +2,7 @@
 
 #include <functional>
 #include <future>
+#include <optional>
 #include <system_error>
 
 #include "kit/tokenizer.h"
@@ -71,10 +72,20 @@ struct PastedRows {
     bool complete = true;  // false: reading stopped at an old header
 };
 
+// Texts from this size on are read by two threads, into arenas.
+constexpr size_t kLargeText = size_t{1} << 20;
+
 PastedRows ReadRows(std::string_view text, int32_t key) {
     PastedRows read;
+    // The rows take less room than their text. A small paste gives each row a block of its
+    // own, as every other way of adding rows does.
+    std::optional<RowArena> arena;
+    if (text.size() >= kLargeText / 2) arena.emplace(text.size());
     read.complete = ForEachClipboardRow(text, [&](const CellViews& cells) {
-        read.rows.append(cells, key);
+        if (arena)
+            read.rows.append(cells, key, *arena);
+        else
+            read.rows.append(cells, key);
         read.paths.emplace_back(CutUtf8(cells[kPathColumn], MaxCellBytes(kPathColumn)));
     });
     return read;
@@ -84,8 +95,7 @@ PastedRows ReadRows(std::string_view text, int32_t key) {
 // text too short to share. An item starts a new row whatever came before it, so the two
 // halves read as the whole does.
 size_t SecondHalf(std::string_view text) {
-    constexpr size_t kWorthSharing = size_t{1} << 20;
-    if (text.size() < kWorthSharing) return text.size();
+    if (text.size() < kLargeText) return text.size();
     static const std::string itemLine = std::string(1, '\0') + kItemTag + ' ';
     const size_t line = text.find(itemLine, text.size() / 2);
     return line == std::string_view::npos ? text.size() : line + 1;

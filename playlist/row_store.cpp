@@ -1,8 +1,16 @@
 #include "playlist/row_store.h"
 
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cstddef>
 #include <cstdlib>
 #include <cstring>
 #include <new>
+
+#include "kit/memory_advice.h"
 
 namespace playlist {
 
@@ -14,7 +22,14 @@ namespace {
 struct Header {
     int32_t key;
     uint16_t end[kColumnCount];
+    // Zero for a row with a block of its own. A row carved from an arena: kInArena, and the
+    // spare bytes behind its text, where its cells can grow in place (renumbering mostly).
+    uint16_t arena;
 };
+constexpr uint16_t kInArena = 0x8000;
+constexpr uint16_t kSpareMask = 0x7FFF;
+// Room left behind each carved row's text.
+constexpr size_t kCarvedSpare = 8;
 static_assert(kMaxCellBytes * (kColumnCount - 1) + kMaxPathCellBytes < 65536);
 
 Header* HeaderOf(char* row) {
@@ -31,7 +46,67 @@ size_t TextSize(const char* row) {
     return HeaderOf(row)->end[kColumnCount - 1];
 }
 
+size_t RoundUp(size_t bytes, size_t step) {
+    return (bytes + step - 1) / step * step;
+}
+
+size_t PageSize() {
+    static const size_t size = static_cast<size_t>(sysconf(_SC_PAGESIZE));
+    return size;
+}
+
 }  // namespace
+
+// Heads the arena's memory. Its holders are the arena itself and every row carved from it.
+struct RowArena::Block {
+    std::atomic<size_t> holders;
+    size_t bytes;  // of the mapping, this head included
+};
+
+namespace {
+
+// A carved row is preceded by a pointer to its arena's block.
+RowArena::Block*& BlockOf(char* row) {
+    return *reinterpret_cast<RowArena::Block**>(row - sizeof(RowArena::Block*));
+}
+
+// The last holder unmaps the block.
+void ReleaseArenaBlock(RowArena::Block* block) {
+    if (block->holders.fetch_sub(1, std::memory_order_acq_rel) == 1) munmap(block, block->bytes);
+}
+
+}  // namespace
+
+RowArena::RowArena(size_t bytes) {
+    const size_t total = RoundUp(sizeof(Block) + bytes, PageSize());
+    void* memory = mmap(nullptr, total, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (memory == MAP_FAILED) return;  // every row then gets a block of its own
+    kit::AdviseHugePages(memory, total);
+    block_ = new (memory) Block{{1}, total};
+    used_ = RoundUp(sizeof(Block), alignof(std::max_align_t));
+}
+
+RowArena::~RowArena() {
+    if (!block_) return;
+    // Only whole pages past the last row go back; the arena still holds the block here, so
+    // no row can free it meanwhile.
+    const size_t keep = RoundUp(used_, PageSize());
+    if (keep < block_->bytes) {
+        munmap(reinterpret_cast<char*>(block_) + keep, block_->bytes - keep);
+        block_->bytes = keep;
+    }
+    ReleaseArenaBlock(block_);
+}
+
+char* RowArena::Carve(size_t bytes) {
+    const size_t room = sizeof(Block*) + bytes;
+    if (!block_ || used_ + room > block_->bytes) return nullptr;
+    char* row = reinterpret_cast<char*>(block_) + used_ + sizeof(Block*);
+    used_ += room;
+    BlockOf(row) = block_;
+    block_->holders.fetch_add(1, std::memory_order_relaxed);
+    return row;
+}
 
 std::string_view CutUtf8(std::string_view text, size_t limit) {
     if (text.size() <= limit) return text;
@@ -42,20 +117,29 @@ std::string_view CutUtf8(std::string_view text, size_t limit) {
 }
 
 void RowStore::Free::operator()(void* p) const {
-    std::free(p);
+    char* row = static_cast<char*>(p);
+    if (HeaderOf(row)->arena & kInArena)
+        ReleaseArenaBlock(BlockOf(row));
+    else
+        std::free(p);
 }
 
-RowStore::Row RowStore::MakeRow(const CellViews& cells, int32_t key) {
+namespace {
+
+// The cells as a row keeps them (each cut to its limit) and their bytes together.
+size_t CutCells(const CellViews& cells, CellViews& cut) {
     size_t total = 0;
-    std::array<std::string_view, kColumnCount> cut;
     for (int c = 0; c < kColumnCount; ++c) {
         cut[c] = CutUtf8(cells[c], MaxCellBytes(c));
         total += cut[c].size();
     }
-    char* block = static_cast<char*>(std::malloc(sizeof(Header) + total));
-    if (!block) throw std::bad_alloc();
+    return total;
+}
+
+void FillRow(char* block, const CellViews& cut, int32_t key, uint16_t arena) {
     Header* header = HeaderOf(block);
     header->key = key;
+    header->arena = arena;
     char* text = block + sizeof(Header);
     size_t offset = 0;
     for (int c = 0; c < kColumnCount; ++c) {
@@ -63,7 +147,31 @@ RowStore::Row RowStore::MakeRow(const CellViews& cells, int32_t key) {
         offset += cut[c].size();
         header->end[c] = static_cast<uint16_t>(offset);
     }
+}
+
+}  // namespace
+
+RowStore::Row RowStore::MakeRow(const CellViews& cells, int32_t key) {
+    CellViews cut;
+    const size_t total = CutCells(cells, cut);
+    char* block = static_cast<char*>(std::malloc(sizeof(Header) + total));
+    if (!block) throw std::bad_alloc();
+    FillRow(block, cut, key, 0);
     return Row(block);
+}
+
+RowStore::Row RowStore::CarveRow(const CellViews& cells, int32_t key, RowArena& arena) {
+    CellViews cut;
+    const size_t total = CutCells(cells, cut);
+    const size_t room = RoundUp(sizeof(Header) + total + kCarvedSpare, sizeof(void*));
+    char* block = arena.Carve(room);
+    if (!block) return MakeRow(cells, key);
+    FillRow(block, cut, key, static_cast<uint16_t>(kInArena | (room - sizeof(Header) - total)));
+    return Row(block);
+}
+
+void RowStore::append(const CellViews& cells, int32_t key, RowArena& arena) {
+    rows_.push_back(CarveRow(cells, key, arena));
 }
 
 std::string_view RowStore::cell(int row, int column) const {
@@ -79,6 +187,36 @@ int32_t RowStore::key(int row) const {
 
 void RowStore::setKey(int row, int32_t key) {
     HeaderOf(rows_[static_cast<size_t>(row)].get())->key = key;
+}
+
+void RowStore::Grow(Row& slot, size_t used, size_t growth) {
+    Header* header = HeaderOf(slot.get());
+    const size_t spare = header->arena & kSpareMask;
+    if ((header->arena & kInArena) && growth <= spare) {
+        header->arena = static_cast<uint16_t>(kInArena | (spare - growth));
+        return;
+    }
+    if (header->arena & kInArena) {
+        // Outgrown its room in the arena: the row moves to a block of its own.
+        char* own = static_cast<char*>(std::malloc(sizeof(Header) + used + growth));
+        if (!own) throw std::bad_alloc();
+        std::memcpy(own, slot.get(), sizeof(Header) + used);
+        HeaderOf(own)->arena = 0;
+        slot.reset(own);
+        return;
+    }
+    // Grows in place where the allocator has room behind the block.
+    void* bigger = std::realloc(slot.get(), sizeof(Header) + used + growth);
+    if (!bigger) throw std::bad_alloc();
+    (void)slot.release();
+    slot.reset(static_cast<char*>(bigger));
+}
+
+void RowStore::Shrunk(Row& slot, size_t shrink) {
+    Header* header = HeaderOf(slot.get());
+    if (!(header->arena & kInArena)) return;  // a block of its own keeps its slack unmarked
+    const size_t spare = std::min<size_t>((header->arena & kSpareMask) + shrink, kSpareMask);
+    header->arena = static_cast<uint16_t>(kInArena | spare);
 }
 
 void RowStore::setCell(int row, int column, std::string_view text) {
@@ -99,13 +237,10 @@ void RowStore::setCell(int row, int column, std::string_view text) {
     }
     const size_t oldSize = old.size();
     const size_t used = TextSize(block);
-    if (text.size() > oldSize) {
-        // Grows in place where the allocator has room behind the block.
-        void* bigger = std::realloc(slot.get(), sizeof(Header) + used + text.size() - oldSize);
-        if (!bigger) throw std::bad_alloc();
-        (void)slot.release();
-        slot.reset(static_cast<char*>(bigger));
-    }
+    if (text.size() > oldSize)
+        Grow(slot, used, text.size() - oldSize);
+    else
+        Shrunk(slot, oldSize - text.size());
     Header* header = HeaderOf(slot.get());
     char* bytes = slot.get() + sizeof(Header);
     const size_t begin = column == 0 ? 0 : header->end[column - 1];
@@ -149,6 +284,7 @@ RowStore RowStore::Copy() const {
         char* block = static_cast<char*>(std::malloc(bytes));
         if (!block) throw std::bad_alloc();
         std::memcpy(block, row.get(), bytes);
+        HeaderOf(block)->arena = 0;
         copy.rows_.emplace_back(block);
     }
     return copy;

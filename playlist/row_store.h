@@ -36,6 +36,8 @@ using CellViews = std::array<std::string_view, kColumnCount>;
 // `text` shortened to at most `limit` bytes without splitting a UTF-8 sequence.
 std::string_view CutUtf8(std::string_view text, size_t limit);
 
+class RowArena;
+
 class RowStore {
   public:
     int size() const { return static_cast<int>(rows_.size()); }
@@ -51,6 +53,8 @@ class RowStore {
     void insert(int at, const CellTexts& cells, int32_t key);
     void append(const CellTexts& cells, int32_t key) { insert(size(), cells, key); }
     void append(const CellViews& cells, int32_t key) { rows_.push_back(MakeRow(cells, key)); }
+    // The same, the row carved from `arena` while it has room.
+    void append(const CellViews& cells, int32_t key, RowArena& arena);
     // Moves every row of `rows` before row `at` in one step: the rows below move once,
     // however many rows come in. `rows` ends empty.
     void insertBlock(int at, RowStore&& rows);
@@ -73,8 +77,38 @@ class RowStore {
     };
     using Row = std::unique_ptr<char, Free>;
     static Row MakeRow(const CellViews& cells, int32_t key);
+    static Row CarveRow(const CellViews& cells, int32_t key, RowArena& arena);
+    // Room for `growth` more text bytes behind the `used` ones; `slot` may move.
+    static void Grow(Row& slot, size_t used, size_t growth);
+    // Records `shrink` fewer text bytes (the block keeps its size).
+    static void Shrunk(Row& slot, size_t shrink);
 
     std::vector<Row> rows_;
+};
+
+// One block of memory for many rows made at once (a paste of thousands of rows): the block
+// gets huge pages, where a row block each would fill fresh memory page by page, which on
+// some machines costs more than making the rows. The block lives until its last row is
+// gone; a row whose cell outgrows its room moves to a block of its own. Any thread; the
+// rows may be freed on another.
+class RowArena {
+  public:
+    // Room for about `bytes` of rows.
+    explicit RowArena(size_t bytes);
+    // Gives back the room no row took; the rest lives on with its rows.
+    ~RowArena();
+    RowArena(const RowArena&) = delete;
+    RowArena& operator=(const RowArena&) = delete;
+
+    struct Block;
+
+  private:
+    friend class RowStore;
+    // `bytes` of room for one row, or null when the arena is full.
+    char* Carve(size_t bytes);
+
+    Block* block_ = nullptr;
+    size_t used_ = 0;
 };
 
 }  // namespace playlist
