@@ -134,10 +134,17 @@ double CopyAllAndPaste(playlist::PlaylistView& view, int round) {
 void CopyAndPasteRounds(playlist::PlaylistView& view) {
     std::printf("clipboard, %d rows, copy all + paste above row 0 (wall %s):\n",
                 view.playlist().model().count(), "<= 300 ms wanted");
-    double best = 1e9;
-    for (int round = 1; round <= 3; ++round) best = std::min(best, CopyAllAndPaste(view, round));
+    double best = 1e9, worst = 0;
+    for (int round = 1; round <= 3; ++round) {
+        const double ms = CopyAllAndPaste(view, round);
+        best = std::min(best, ms);
+        worst = std::max(worst, ms);
+    }
     std::printf("  best round                         %8.1f ms  (%s 300 ms)\n", best,
                 best <= 300 ? "within" : "OVER");
+    // The first round fills memory the process never touched before.
+    std::printf("  slowest round                      %8.1f ms  (%s 300 ms)\n", worst,
+                worst <= 300 ? "within" : "OVER");
     PrintScale();
 }
 
