@@ -27,16 +27,35 @@ namespace fixtures = quorvel::fixtures;
 constexpr int kRate = 44100;
 constexpr double kWindowSeconds = 0.05;
 
-// The samples without the silence before the first and after the last sound: the output
-// renders silence until the first block has been decoded.
-std::vector<double> TrimSilence(const std::vector<double>& samples, int channels) {
-    size_t first = 0, last = samples.size();
-    while (first < last && std::fabs(samples[first]) < 1e-6) ++first;
-    while (last > first && std::fabs(samples[last - 1]) < 1e-6) --last;
-    first -= first % channels;
-    last += (channels - last % channels) % channels;
-    return {samples.begin() + static_cast<std::ptrdiff_t>(first),
-            samples.begin() + static_cast<std::ptrdiff_t>(std::min(last, samples.size()))};
+// The longest stretch of `samples` without silence: the output renders silence until the
+// first block has been decoded, and for a moment when a loaded machine starves the player.
+// Measuring a tone's amplitude across a dropout would read it as a quieter tone.
+std::vector<double> LongestUnbroken(const std::vector<double>& samples, int channels) {
+    constexpr size_t kDropoutFrames = 8;
+    const size_t frames = samples.size() / static_cast<size_t>(channels);
+    auto silent = [&](size_t frame) {
+        for (int c = 0; c < channels; ++c)
+            if (std::fabs(
+                    samples[frame * static_cast<size_t>(channels) + static_cast<size_t>(c)]) >=
+                1e-6)
+                return false;
+        return true;
+    };
+    size_t bestStart = 0, bestEnd = 0, start = 0, quiet = 0;
+    for (size_t frame = 0; frame <= frames; ++frame) {
+        const bool end = frame == frames;
+        quiet = !end && silent(frame) ? quiet + 1 : 0;
+        if (end || quiet == kDropoutFrames) {
+            const size_t stop = end ? frame : frame + 1 - kDropoutFrames;
+            if (stop > start && stop - start > bestEnd - bestStart)
+                bestStart = start, bestEnd = stop;
+        }
+        if (quiet >= kDropoutFrames) start = frame + 1;
+    }
+    const auto at = [&](size_t frame) {
+        return samples.begin() + static_cast<std::ptrdiff_t>(frame * static_cast<size_t>(channels));
+    };
+    return {at(bestStart), at(bestEnd)};
 }
 
 // Which of `tones` sounds in each 50 ms stretch, collapsed into the order they played in.
@@ -146,11 +165,12 @@ TEST_F(PlaylistPlayback, TwoTracksPlayInOrderThenPlaybackStops) {
 TEST_F(PlaylistPlayback, MinusSixDecibelsHalvesAmplitude) {
     Tone(440);
 
-    const std::vector<double> samples = TrimSilence(PlayUntilStopped([](playback::Player& p) {
-                                                        p.SetVolumeDecibels(-6.0206);
-                                                        p.PlayTrack(0, true);
-                                                    }),
-                                                    2);
+    const std::vector<double> samples = LongestUnbroken(PlayUntilStopped([](playback::Player& p) {
+                                                            p.SetVolumeDecibels(-6.0206);
+                                                            p.PlayTrack(0, true);
+                                                        }),
+                                                        2);
+    ASSERT_GT(samples.size() / 2, static_cast<size_t>(kRate / 5)) << "a fifth of a second";
 
     EXPECT_NEAR(fixtures::ToneAmplitude(samples, 2, 0, kRate, 440) / 0.5, 0.5, 0.02);
     EXPECT_NEAR(fixtures::ToneAmplitude(samples, 2, 1, kRate, 440) / 0.5, 0.5, 0.02);
