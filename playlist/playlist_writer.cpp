@@ -177,6 +177,8 @@ std::string WritePlaylistMemory(const RowStore& rows, const std::vector<int>& se
         bytes += keyBytes + kColumnCount * kPerCell + kPerItem;
         for (int c = 0; c < kColumnCount; ++c) bytes += rows.cell(row, c).size();
     }
+    // A small copy after a large one gives the large buffer back instead of keeping it.
+    if (out.text().capacity() > 2 * bytes + 4096) std::string().swap(out.text());
     if (out.text().capacity() < bytes) {
         out.text().reserve(bytes);
         // Tens of megabytes for a large copy, written once from start to end.

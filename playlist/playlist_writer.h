@@ -33,7 +33,8 @@ bool WritePlaylistFile(const std::string& path, const RowStore& rows);
 
 // The in-memory form of the rows `selected` (indices in ascending order), each block
 // numbered with its row index. Written over `reuse`, whose memory serves again when it is
-// large enough: filling fresh memory costs more than writing the text.
+// large enough (and not more than twice too large): filling fresh memory costs more than
+// writing the text.
 std::string WritePlaylistMemory(const RowStore& rows, const std::vector<int>& selected,
                                 std::string reuse = {});
 

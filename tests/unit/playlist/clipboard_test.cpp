@@ -156,6 +156,24 @@ TEST_F(ClipboardTest, TheByteCountIsTheTextWithOneNulPerLine) {
     EXPECT_NE(text.find("\0<PLAYLIST_ITEM 1\0TYPE FLAC\0INDEX 2\0"s), std::string::npos);
 }
 
+TEST_F(ClipboardTest, ACopyReusesTheTextsMemoryButASmallOneGivesALargeBufferBack) {
+    AddTitles({"a", "b", "c"});
+    Select({0, 1, 2}, 0);
+    CopyTracks(list);
+    const size_t large = Clipboard()->capacity();
+    Select({1}, 1);
+    CopyTracks(list);
+    EXPECT_EQ(Clipboard()->capacity(), large);  // about a third of it: the memory serves again
+    {
+        PlayerLockGuard lock(PlayerLock());
+        player.SetTrackClipboard(
+            std::make_unique<playback::TrackClipboard>(std::string(1 << 20, 'x')));
+    }
+    CopyTracks(list);
+    EXPECT_LT(Clipboard()->capacity(), size_t{64} << 10);
+    EXPECT_EQ(ReadClipboardRows(*Clipboard()).size(), 1u);
+}
+
 TEST_F(ClipboardTest, CutRemovesTheRowsAndPastingThemBackRestoresThem) {
     AddTitles({"a", "b", "c", "d"});
     {
