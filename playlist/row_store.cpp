@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <new>
+#include <optional>
 
 #include "kit/memory_advice.h"
 
@@ -30,6 +31,8 @@ constexpr uint16_t kInArena = 0x8000;
 constexpr uint16_t kSpareMask = 0x7FFF;
 // Room left behind each carved row's text.
 constexpr size_t kCarvedSpare = 8;
+// Copies of at least this size take an arena.
+constexpr size_t kArenaCopyBytes = size_t{1} << 20;
 static_assert(kMaxCellBytes * (kColumnCount - 1) + kMaxPathCellBytes < 65536);
 
 Header* HeaderOf(char* row) {
@@ -279,12 +282,26 @@ void RowStore::permute(const std::vector<int>& order) {
 RowStore RowStore::Copy() const {
     RowStore copy;
     copy.rows_.reserve(rows_.size());
+    // A copy is written out and freed as a whole: a large one takes one arena for all its
+    // rows, which fills far faster than a heap block per row.
+    size_t total = 0;
+    for (const Row& row : rows_)
+        total +=
+            sizeof(RowArena::Block*) + RoundUp(sizeof(Header) + TextSize(row.get()), sizeof(void*));
+    std::optional<RowArena> arena;
+    if (total >= kArenaCopyBytes) arena.emplace(total);
     for (const Row& row : rows_) {
         const size_t bytes = sizeof(Header) + TextSize(row.get());
-        char* block = static_cast<char*>(std::malloc(bytes));
-        if (!block) throw std::bad_alloc();
+        const size_t room = RoundUp(bytes, sizeof(void*));
+        char* block = arena ? arena->Carve(room) : nullptr;
+        uint16_t place = static_cast<uint16_t>(kInArena | (room - bytes));
+        if (!block) {
+            block = static_cast<char*>(std::malloc(bytes));
+            if (!block) throw std::bad_alloc();
+            place = 0;
+        }
         std::memcpy(block, row.get(), bytes);
-        HeaderOf(block)->arena = 0;
+        HeaderOf(block)->arena = place;
         copy.rows_.emplace_back(block);
     }
     return copy;

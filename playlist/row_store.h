@@ -64,8 +64,9 @@ class RowStore {
     void permute(const std::vector<int>& order);
     void reserve(int rows) { rows_.reserve(static_cast<size_t>(rows)); }
 
-    // A copy of every row, one block copy per row: cheap enough to take on the UI thread
-    // for a 100,000-row playlist, so that another thread can write the copy out.
+    // A copy of every row, one block copy per row (a large copy's rows carved from one
+    // arena): cheap enough to take on the UI thread for a 100,000-row playlist, so that
+    // another thread can write the copy out.
     RowStore Copy() const;
 
     // Bytes held by the row blocks themselves (without allocator overhead).

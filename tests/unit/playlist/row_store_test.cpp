@@ -77,5 +77,30 @@ TEST(RowArena, RowsMayBeFreedOnAnotherThreadAfterTheArena) {
     EXPECT_TRUE(rows.empty());
 }
 
+TEST(RowArena, ALargeCopyTakesOneArenaAndStaysIndependent) {
+    RowStore rows;
+    const std::string filler(300, 'f');
+    for (int i = 0; i < 5000; ++i) {  // about 1.5 MB: copied into an arena
+        CellTexts cells;
+        cells[0] = "FLAC";
+        cells[kTitle] = "title " + std::to_string(i);
+        cells[kPathCell] = "/m/" + filler + std::to_string(i);
+        rows.append(cells, i);
+    }
+    RowStore copy = rows.Copy();
+    rows.setCell(7, kTitle, "changed after the copy");
+    rows.clear();
+    ASSERT_EQ(copy.size(), 5000);
+    for (int i = 0; i < 5000; i += 499) {
+        EXPECT_EQ(copy.cell(i, kTitle), "title " + std::to_string(i));
+        EXPECT_EQ(copy.cell(i, kPathCell), "/m/" + filler + std::to_string(i));
+        EXPECT_EQ(copy.key(i), i);
+    }
+    copy.setCell(7, kTitle, "the copy's own edit, longer than its room");
+    EXPECT_EQ(copy.cell(7, kTitle), "the copy's own edit, longer than its room");
+    EXPECT_EQ(copy.cell(8, kTitle), "title 8");
+    std::thread([&] { copy.clear(); }).join();  // as the writer thread frees it
+}
+
 }  // namespace
 }  // namespace playlist
