@@ -5,7 +5,6 @@
 #include <gtest/gtest.h>
 
 #include <QProcess>
-#include <QStandardPaths>
 #include <QThread>
 #include <filesystem>
 #include <fstream>
@@ -15,8 +14,7 @@
 #include <vector>
 
 #include "audio_fixtures.h"
-#include "end_to_end_test.h"
-#include "private_display.h"
+#include "display_end_to_end_test.h"
 #include "tagged_tracks.h"
 #include "text_files.h"
 
@@ -29,21 +27,17 @@ using quorvel::test_support::TrackTags;
 using quorvel::test_support::WriteTaggedTrack;
 using quorvel::test_support::WriteText;
 
-class FileTasksEndToEnd : public quorvel::test_support::EndToEndTest {
+class FileTasksEndToEnd : public quorvel::test_support::DisplayEndToEndTest {
   protected:
     void SetUp() override {
-        EndToEndTest::SetUp();
-        if (HasFatalFailure()) return;
+        DisplayEndToEndTest::SetUp();
+        if (HasFatalFailure() || IsSkipped()) return;
 #ifdef __SANITIZE_ADDRESS__
         // Typing into the file dialogs races the dialog's own completion popup when the
         // program runs several times slower; the file tasks' logic runs under the
         // sanitizers in the unit tests.
         GTEST_SKIP() << "typed dialog answers are too timing-dependent under the sanitizers";
 #endif
-        xdotool_ = QStandardPaths::findExecutable("xdotool");
-        if (xdotool_.isEmpty() || QStandardPaths::findExecutable("Xvfb").isEmpty())
-            GTEST_SKIP() << "needs Xvfb and xdotool";
-        ASSERT_TRUE(display_.Start(kGuardMs)) << "Xvfb did not start";
         InstallPortableProgram("[preferences]\naudio_system_name=Null\n");
         music_ = root_ / "music";
     }
@@ -57,20 +51,10 @@ class FileTasksEndToEnd : public quorvel::test_support::EndToEndTest {
     }
 
     QProcess* StartPlayer() {
-        QProcess* player = Start(program_, {}, display_.Environment());
+        QProcess* player = Start(program_, {}, DisplayEnvironment());
         EXPECT_TRUE(WaitUntilListening(player));
         EXPECT_TRUE(WaitFor([&] { return VisibleWindows(player).size() == 1; })) << "no window";
         return player;
-    }
-
-    QString Xdotool(const QStringList& args) {
-        return display_.Xdotool(args);
-    }
-    QStringList VisibleWindows(QProcess* process) {
-        return display_.VisibleWindows(process);
-    }
-    bool WaitFor(const std::function<bool()>& done) {
-        return quorvel::test_support::WaitFor(done, kGuardMs);
     }
 
     // Presses `keys` (a key action) and types `answer` into the dialog that opens, then
@@ -118,8 +102,6 @@ class FileTasksEndToEnd : public quorvel::test_support::EndToEndTest {
         EXPECT_EQ(Finish(player), 0);
     }
 
-    QString xdotool_;
-    quorvel::test_support::PrivateDisplay display_;
     fs::path music_;
 };
 

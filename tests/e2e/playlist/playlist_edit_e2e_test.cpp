@@ -6,7 +6,6 @@
 #include <gtest/gtest.h>
 
 #include <QProcess>
-#include <QStandardPaths>
 #include <QThread>
 #include <filesystem>
 #include <functional>
@@ -14,8 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "end_to_end_test.h"
-#include "private_display.h"
+#include "display_end_to_end_test.h"
 #include "text_files.h"
 
 namespace fs = std::filesystem;
@@ -25,36 +23,12 @@ namespace {
 using quorvel::test_support::ReadText;
 using quorvel::test_support::WriteText;
 
-class PlaylistEditEndToEnd : public quorvel::test_support::EndToEndTest {
+class PlaylistEditEndToEnd : public quorvel::test_support::DisplayEndToEndTest {
   protected:
     void SetUp() override {
-        EndToEndTest::SetUp();
-        if (HasFatalFailure()) return;
-        xdotool_ = QStandardPaths::findExecutable("xdotool");
-        if (xdotool_.isEmpty() || QStandardPaths::findExecutable("Xvfb").isEmpty())
-            GTEST_SKIP() << "needs Xvfb and xdotool";
-        ASSERT_TRUE(display_.Start(kGuardMs)) << "Xvfb did not start";
+        DisplayEndToEndTest::SetUp();
+        if (HasFatalFailure() || IsSkipped()) return;
         InstallPortableProgram("[preferences]\naudio_system_name=Null\n");
-    }
-
-    QProcessEnvironment DisplayEnvironment() const { return display_.Environment(); }
-
-    // Runs xdotool with `args`; its standard output.
-    QString Xdotool(const QStringList& args) { return display_.Xdotool(args); }
-    QStringList VisibleWindows(QProcess* process) { return display_.VisibleWindows(process); }
-    bool WaitFor(const std::function<bool()>& done) {
-        return quorvel::test_support::WaitFor(done, kGuardMs);
-    }
-
-    // Presses `keys` and waits until the shown windows of `process` have changed and number
-    // `windows` (a menu opened or closed, or one replaced by another).
-    bool Press(QProcess* process, const QString& keys, int windows) {
-        const QStringList before = VisibleWindows(process);
-        Xdotool({"key", keys});
-        return WaitFor([&] {
-            const QStringList now = VisibleWindows(process);
-            return now != before && now.size() == windows;
-        });
     }
 
     // Finds a row by its title in the find window (EDIT, "&Find..."), keeping only that row
@@ -65,9 +39,6 @@ class PlaylistEditEndToEnd : public quorvel::test_support::EndToEndTest {
         Xdotool({"type", "--delay", "20", title});
         ASSERT_TRUE(Press(process, "ctrl+Return", 1));
     }
-
-    QString xdotool_;
-    quorvel::test_support::PrivateDisplay display_;
 };
 
 std::string Row(int index, const std::string& title, const std::string& path) {

@@ -6,7 +6,6 @@
 #include <gtest/gtest.h>
 
 #include <QProcess>
-#include <QStandardPaths>
 #include <QThread>
 #include <algorithm>
 #include <cmath>
@@ -15,8 +14,7 @@
 #include <string>
 
 #include "audio_fixtures.h"
-#include "end_to_end_test.h"
-#include "private_display.h"
+#include "display_end_to_end_test.h"
 #include "text_files.h"
 #include "wav_reader.h"
 
@@ -32,15 +30,11 @@ using quorvel::test_support::WavContent;
 constexpr int kRate = 44100;
 constexpr double kTrackSeconds = 20;
 
-class PreferencesEndToEnd : public quorvel::test_support::EndToEndTest {
+class PreferencesEndToEnd : public quorvel::test_support::DisplayEndToEndTest {
   protected:
     void SetUp() override {
-        EndToEndTest::SetUp();
-        if (HasFatalFailure()) return;
-        xdotool_ = QStandardPaths::findExecutable("xdotool");
-        if (xdotool_.isEmpty() || QStandardPaths::findExecutable("Xvfb").isEmpty())
-            GTEST_SKIP() << "needs Xvfb and xdotool";
-        ASSERT_TRUE(display_.Start(kGuardMs)) << "Xvfb did not start";
+        DisplayEndToEndTest::SetUp();
+        if (HasFatalFailure() || IsSkipped()) return;
         wav_ = root_ / "heard.wav";
         InstallPortableProgram(
             "; written by hand\n[preferences]\naudio_system_name=Null\n"
@@ -48,24 +42,6 @@ class PreferencesEndToEnd : public quorvel::test_support::EndToEndTest {
             "[wavefile]\npath=" +
             wav_.string() + "\nsample_rate=44100\nspeed=20\n");
         ini_ = portable_ / "quorvel.ini";
-    }
-
-    QProcessEnvironment DisplayEnvironment() const { return display_.Environment(); }
-
-    QString Xdotool(const QStringList& args) { return display_.Xdotool(args); }
-    QStringList VisibleWindows(QProcess* process) { return display_.VisibleWindows(process); }
-    bool WaitFor(const std::function<bool()>& done) {
-        return quorvel::test_support::WaitFor(done, kGuardMs);
-    }
-
-    // Presses `keys` and waits until the shown windows of `process` number `windows`.
-    bool Press(QProcess* process, const QString& keys, int windows) {
-        const QStringList before = VisibleWindows(process);
-        Xdotool({"key", keys});
-        return WaitFor([&] {
-            const QStringList now = VisibleWindows(process);
-            return now != before && now.size() == windows;
-        });
     }
 
     std::string Setting(const std::string& key) {
@@ -81,8 +57,6 @@ class PreferencesEndToEnd : public quorvel::test_support::EndToEndTest {
         return WaitFor([&] { return Setting(key) == value; });
     }
 
-    QString xdotool_;
-    quorvel::test_support::PrivateDisplay display_;
     fs::path wav_, ini_;
 };
 
