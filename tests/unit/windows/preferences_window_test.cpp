@@ -21,6 +21,7 @@
 #include "resources/program_resources.h"
 #include "windows/pending_settings.h"
 #include "windows/preferences_pages.h"
+#include "windows_fixture.h"
 
 namespace {
 
@@ -30,28 +31,8 @@ using playback_test::OutputState;
 using playback_test::PumpedOutput;
 using playback_test::ScriptedSource;
 using windows::PreferencesWindow;
-
-void EnsureApp() {
-    static int argc = 1;
-    static char name[] = "windows_tests";
-    static char* argv[] = {name, nullptr};
-    if (!QCoreApplication::instance()) {
-        new QApplication(argc, argv);
-        QApplication::setQuitOnLastWindowClosed(false);
-    }
-    res::RegisterProgramResources();
-}
-
-bool ServeUntil(const std::function<bool()>& done) {
-    QElapsedTimer clock;
-    clock.start();
-    while (!done()) {
-        if (clock.elapsed() > 20000) return false;  // a guard against hangs only
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    }
-    return true;
-}
+using windows_test::EnsureApp;
+using windows_test::ServeUntil;
 
 std::string ReadFile(const std::string& path) {
     std::ifstream in(path, std::ios::binary);

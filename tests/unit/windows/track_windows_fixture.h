@@ -16,32 +16,17 @@
 #include "resources/program_resources.h"
 #include "tests/unit/playlist/fake_tags.h"
 #include "windows/artwork_lookup.h"
+#include "windows_fixture.h"
 
 namespace track_windows_test {
 
 namespace fx = quorvel::fixtures;
 
-inline void EnsureApp() {
-    static int argc = 1;
-    static char name[] = "windows_tests";
-    static char* argv[] = {name, nullptr};
-    if (!QCoreApplication::instance()) {
-        new QApplication(argc, argv);
-        QApplication::setQuitOnLastWindowClosed(false);
-    }
-    res::RegisterProgramResources();
-}
+using windows_test::EnsureApp;
 
 // Serves events until `done` holds; false if it never did (a guard against hangs only).
 inline bool ServeUntil(const std::function<bool()>& done, int limitMs = 30000) {
-    QElapsedTimer clock;
-    clock.start();
-    while (!done()) {
-        if (clock.elapsed() > limitMs) return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    }
-    return true;
+    return windows_test::ServeUntil(done, limitMs);
 }
 
 // Serves events for about `ms` milliseconds.

@@ -8,6 +8,7 @@
 #include <QElapsedTimer>
 #include <QKeyEvent>
 #include <QPointer>
+#include <QWidget>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -32,11 +33,11 @@ inline void EnsureApp() {
 }
 
 // Serves events until `done` holds; false if it never did (a guard against hangs only).
-inline bool ServeUntil(const std::function<bool()>& done) {
+inline bool ServeUntil(const std::function<bool()>& done, int limitMs = 20000) {
     QElapsedTimer clock;
     clock.start();
     while (!done()) {
-        if (clock.elapsed() > 20000) return false;
+        if (clock.elapsed() > limitMs) return false;
         QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
