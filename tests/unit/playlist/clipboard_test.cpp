@@ -15,6 +15,7 @@
 #include "playlist/editing.h"
 #include "playlist/playlist.h"
 #include "playlist/playlist_reader.h"
+#include "rows_in_step.h"
 
 namespace playlist {
 namespace {
@@ -70,16 +71,7 @@ class ClipboardTest : public ::testing::Test {
         return player.trackClipboard();
     }
     void Select(const std::vector<int>& rows, int focus) { list.SelectOnly(rows, focus); }
-    void ExpectInStep() {
-        const PlaylistModel& m = list.model();
-        PlayerLockGuard lock(PlayerLock());
-        ASSERT_EQ(player.pathList().size(), static_cast<size_t>(m.count()));
-        for (int r = 0; r < m.count(); ++r) {
-            EXPECT_EQ(player.pathList()[static_cast<size_t>(r)], m.cell(r, kPath)) << r;
-            EXPECT_EQ(m.cell(r, 1), std::to_string(r + 1)) << r;
-            EXPECT_EQ(m.key(r), r) << r;
-        }
-    }
+    void ExpectInStep() { testing::ExpectRowsInStep(list.model(), player); }
 
     FakeTagger tagger;
     playback::Player player;

@@ -19,6 +19,7 @@
 #include "playback/player_lock.h"
 #include "playlist/playlist.h"
 #include "playlist/sorting.h"
+#include "rows_in_step.h"
 
 namespace playlist {
 namespace {
@@ -90,14 +91,9 @@ class EditingTest : public ::testing::Test {
     void Select(const std::vector<int>& rows, int focus = -1) { list.SelectOnly(rows, focus); }
     // What every completed operation leaves behind.
     void ExpectInSync() {
+        testing::ExpectRowsInStep(list.model(), player);
         const PlaylistModel& m = list.model();
         PlayerLockGuard lock(PlayerLock());
-        ASSERT_EQ(player.pathList().size(), static_cast<size_t>(m.count()));
-        for (int r = 0; r < m.count(); ++r) {
-            EXPECT_EQ(player.pathList()[static_cast<size_t>(r)], m.cell(r, kPath)) << r;
-            EXPECT_EQ(m.cell(r, 1), std::to_string(r + 1)) << r;
-            EXPECT_EQ(m.key(r), r) << r;
-        }
         const int current = player.currentIndex();
         EXPECT_TRUE(m.count() == 0 ? current == 0 : current >= 0 && current < m.count());
     }
