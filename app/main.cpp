@@ -11,7 +11,6 @@
 #include "app/command_list.h"
 #include "app/desktop_link.h"
 #include "app/main_window.h"
-#include "app/settings/settings_file.h"
 #include "app/settings_folders.h"
 #include "kit/instance_channel.h"
 #include "kit/instance_lock.h"
@@ -21,6 +20,7 @@
 #include "plugin_host/plugin_host.h"
 #include "resources/program_resources.h"
 #include "resources/resource_ids.h"
+#include "settings/settings_file.h"
 
 namespace {
 

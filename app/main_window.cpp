@@ -7,12 +7,12 @@
 
 #include "app/command_list.h"
 #include "app/file_commands.h"
-#include "app/settings/settings_file.h"
 #include "kit/number_text.h"
 #include "playback/player_lock.h"
 #include "playlist/playlist_table.h"
 #include "resources/program_resources.h"
 #include "resources/resource_ids.h"
+#include "settings/settings_file.h"
 #include "skin/skin_images.h"
 #include "skin/transport_panel.h"
 

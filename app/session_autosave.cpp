@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "app/settings/settings_file.h"
 #include "playlist/playlist_model.h"
+#include "settings/settings_file.h"
 
 namespace {
 

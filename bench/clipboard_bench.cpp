@@ -21,7 +21,6 @@
 #include <string>
 #include <vector>
 
-#include "app/settings/settings_file.h"
 #include "audio_fixtures.h"
 #include "bench/realistic_playlist.h"
 #include "playback/player.h"
@@ -32,6 +31,7 @@
 #include "playlist/playlist_table.h"
 #include "playlist/playlist_view.h"
 #include "resources/program_resources.h"
+#include "settings/settings_file.h"
 
 namespace {
 

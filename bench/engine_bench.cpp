@@ -30,13 +30,13 @@
 #include <thread>
 #include <vector>
 
-#include "app/settings/settings_file.h"
 #include "audio_fixtures.h"
 #include "kit/ui_services.h"
 #include "playback/audio_system.h"
 #include "playback/player.h"
 #include "playback/player_lock.h"
 #include "plugin_host/plugin_host.h"
+#include "settings/settings_file.h"
 
 namespace {
 

@@ -32,7 +32,6 @@
 #include <vector>
 
 #include "app/main_window.h"
-#include "app/settings/settings_file.h"
 #include "audio_fixtures.h"
 #include "kit/ui_services.h"
 #include "playlist/folder_scan.h"
@@ -40,6 +39,7 @@
 #include "plugin_host/plugin_host.h"
 #include "resources/program_resources.h"
 #include "resources/resource_ids.h"
+#include "settings/settings_file.h"
 #include "tagged_tracks.h"
 
 namespace fs = std::filesystem;

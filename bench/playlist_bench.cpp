@@ -32,7 +32,6 @@
 #include <vector>
 
 #include "app/session_autosave.h"
-#include "app/settings/settings_file.h"
 #include "audio_fixtures.h"
 #include "bench/realistic_playlist.h"
 #include "playback/player.h"
@@ -42,6 +41,7 @@
 #include "playlist/playlist_view.h"
 #include "playlist/playlist_writer.h"
 #include "playlist/sorting.h"
+#include "settings/settings_file.h"
 
 namespace {
 

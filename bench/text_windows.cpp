@@ -15,9 +15,9 @@
 #include <fstream>
 #include <string>
 
-#include "app/settings/settings_file.h"
 #include "kit/text_editor.h"
 #include "resources/program_resources.h"
+#include "settings/settings_file.h"
 #include "windows/about_window.h"
 #include "windows/changelog_window.h"
 #include "windows/license_window.h"

@@ -26,10 +26,10 @@
 #include <random>
 #include <typeinfo>
 
-#include "app/settings/settings_file.h"
 #include "audio_fixtures.h"
 #include "plugin_library.h"
 #include "resources/program_resources.h"
+#include "settings/settings_file.h"
 #include "windows/preview_artwork_window.h"
 #include "windows/properties_window.h"
 

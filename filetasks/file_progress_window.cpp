@@ -4,9 +4,9 @@
 #include <QLabel>
 #include <QProgressBar>
 
-#include "app/settings/settings_file.h"
 #include "filetasks/file_task.h"
 #include "resources/resource_ids.h"
+#include "settings/settings_file.h"
 
 namespace filetasks {
 

@@ -3,12 +3,12 @@
 #include <chrono>
 #include <system_error>
 
-#include "app/settings/settings_file.h"
 #include "kit/thread_priority.h"
 #include "kit/ui_services.h"
 #include "playback/player.h"
 #include "playback/player_lock.h"
 #include "plugin_host/plugin_host.h"
+#include "settings/settings_file.h"
 
 namespace playback {
 namespace {

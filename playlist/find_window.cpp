@@ -5,10 +5,10 @@
 #include <QLineEdit>
 #include <algorithm>
 
-#include "app/settings/settings_file.h"
 #include "playlist/playlist.h"
 #include "playlist/title_search.h"
 #include "resources/resource_ids.h"
+#include "settings/settings_file.h"
 
 namespace playlist {
 

@@ -9,7 +9,6 @@
 #include <QVBoxLayout>
 #include <cstdio>
 
-#include "app/settings/settings_file.h"
 #include "kit/ui_services.h"
 #include "playback/player.h"
 #include "playback/player_lock.h"
@@ -18,6 +17,7 @@
 #include "playlist/playlist_menus.h"
 #include "playlist/playlist_table.h"
 #include "playlist/sorting.h"
+#include "settings/settings_file.h"
 
 namespace playlist {
 

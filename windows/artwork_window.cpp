@@ -5,8 +5,8 @@
 #include <QMenu>
 #include <QPainter>
 
-#include "app/settings/settings_file.h"
 #include "resources/resource_ids.h"
+#include "settings/settings_file.h"
 #include "windows/window_place.h"
 
 namespace windows {

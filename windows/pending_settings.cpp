@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "app/settings/settings_file.h"
+#include "settings/settings_file.h"
 
 namespace windows {
 

@@ -11,8 +11,8 @@
 #include <climits>
 #include <cstdio>
 
-#include "app/settings/settings_file.h"
 #include "kit/ui_services.h"
+#include "settings/settings_file.h"
 #include "windows/pending_settings.h"
 
 namespace windows {

@@ -3,12 +3,12 @@
 #include <QKeyEvent>
 #include <QTreeWidget>
 
-#include "app/settings/settings_file.h"
 #include "playback/audio_system.h"
 #include "playback/player.h"
 #include "playback/player_lock.h"
 #include "plugin_host/plugin_host.h"
 #include "resources/resource_ids.h"
+#include "settings/settings_file.h"
 #include "windows/pending_settings.h"
 #include "windows/preferences_pages.h"
 

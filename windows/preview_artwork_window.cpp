@@ -9,9 +9,9 @@
 #include <algorithm>
 #include <chrono>
 
-#include "app/settings/settings_file.h"
 #include "kit/thread_priority.h"
 #include "resources/resource_ids.h"
+#include "settings/settings_file.h"
 #include "windows/window_place.h"
 
 namespace windows {

@@ -10,10 +10,10 @@
 #include <chrono>
 #include <cstdio>
 
-#include "app/settings/settings_file.h"
 #include "kit/thread_priority.h"
 #include "plugin_host/plugin_host.h"
 #include "resources/resource_ids.h"
+#include "settings/settings_file.h"
 #include "windows/window_place.h"
 
 namespace windows {

@@ -2,7 +2,7 @@
 
 #include <QKeyEvent>
 
-#include "app/settings/settings_file.h"
+#include "settings/settings_file.h"
 
 namespace windows {
 

@@ -2,7 +2,7 @@
 
 #include <QWidget>
 
-#include "app/settings/settings_file.h"
+#include "settings/settings_file.h"
 
 namespace windows {
 

@@ -5,8 +5,8 @@
 #include <memory>
 #include <string>
 
-#include "app/settings/settings_file.h"
 #include "kit/ui_services.h"
+#include "settings/settings_file.h"
 
 namespace playback_integration {
 

@@ -8,10 +8,10 @@
 #include <string>
 #include <vector>
 
-#include "app/settings/settings_file.h"
 #include "audio_fixtures.h"
 #include "kit/ui_services.h"
 #include "plugin_host/plugin_host.h"
+#include "settings/settings_file.h"
 
 namespace {
 

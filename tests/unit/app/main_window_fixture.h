@@ -10,11 +10,11 @@
 #include <functional>
 
 #include "app/main_window.h"
-#include "app/settings/settings_file.h"
 #include "kit/ui_services.h"
 #include "playback/player_lock.h"
 #include "resources/program_resources.h"
 #include "resources/resource_ids.h"
+#include "settings/settings_file.h"
 
 namespace app_test {
 

@@ -9,11 +9,11 @@
 #include <string>
 #include <vector>
 
-#include "app/settings/settings_file.h"
 #include "playback/audio_system.h"
 #include "playback/player.h"
 #include "playback/player_lock.h"
 #include "quorvel_plugin.h"
+#include "settings/settings_file.h"
 
 namespace playback_test {
 

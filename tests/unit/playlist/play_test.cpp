@@ -4,7 +4,6 @@
 #include <QApplication>
 #include <QMouseEvent>
 
-#include "app/settings/settings_file.h"
 #include "audio_fixtures.h"
 #include "fake_tags.h"
 #include "playback/audio_system.h"
@@ -12,6 +11,7 @@
 #include "playback/player_lock.h"
 #include "playlist/playlist_table.h"
 #include "playlist/playlist_view.h"
+#include "settings/settings_file.h"
 
 namespace playlist {
 namespace {

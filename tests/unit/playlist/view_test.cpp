@@ -16,7 +16,6 @@
 #include <filesystem>
 #include <fstream>
 
-#include "app/settings/settings_file.h"
 #include "audio_fixtures.h"
 #include "fake_tags.h"
 #include "kit/ui_services.h"
@@ -25,6 +24,7 @@
 #include "playlist/playlist_menus.h"
 #include "playlist/playlist_table.h"
 #include "playlist/playlist_view.h"
+#include "settings/settings_file.h"
 #include "text_files.h"
 
 namespace playlist {

@@ -10,10 +10,10 @@
 #include <functional>
 #include <memory>
 
-#include "app/settings/settings_file.h"
 #include "audio_fixtures.h"
 #include "kit/ui_services.h"
 #include "resources/program_resources.h"
+#include "settings/settings_file.h"
 #include "tests/unit/playlist/fake_tags.h"
 #include "windows/artwork_lookup.h"
 #include "windows_fixture.h"

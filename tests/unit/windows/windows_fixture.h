@@ -13,8 +13,8 @@
 #include <functional>
 #include <memory>
 
-#include "app/settings/settings_file.h"
 #include "resources/program_resources.h"
+#include "settings/settings_file.h"
 #include "text_files.h"
 
 namespace windows_test {
