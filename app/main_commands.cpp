@@ -218,7 +218,7 @@ void MainDialog::RegisterCommands() {
         {res::kCmdDocumentation,
          [this] { kit::Ui().OpenWithDesktop(env_.programFolder + "documentation.txt"); }},
         {res::kCmdVersion,
-         [this] { kit::Ui().MessageBox(this, "Version details", VersionText()); }},
+         [this] { kit::Ui().InformationBox(this, "Version details", VersionText()); }},
         {res::kCmdWebsite, [] { kit::Ui().OpenUrl(QUORVEL_WEBSITE); }},
         {res::kCmdAbout,
          [this] {

@@ -20,11 +20,23 @@ UiServices& Ui() { return g_installed ? *g_installed : QtServices(); }
 
 void SetUi(UiServices* services) { g_installed = services; }
 
+namespace {
+void ShowBox(QMessageBox::Icon icon, QWidget* owner, const std::string& caption,
+             const std::string& text) {
+    QMessageBox box(icon, QString::fromStdString(caption), QString::fromStdString(text),
+                    QMessageBox::Ok, owner);
+    box.exec();
+}
+}  // namespace
+
 void QtUiServices::MessageBox(QWidget* owner, const std::string& caption,
                               const std::string& text) {
-    QMessageBox box(QMessageBox::Warning, QString::fromStdString(caption),
-                    QString::fromStdString(text), QMessageBox::Ok, owner);
-    box.exec();
+    ShowBox(QMessageBox::Warning, owner, caption, text);
+}
+
+void QtUiServices::InformationBox(QWidget* owner, const std::string& caption,
+                                  const std::string& text) {
+    ShowBox(QMessageBox::NoIcon, owner, caption, text);
 }
 
 void RecordingUiServices::MessageBox(QWidget* owner, const std::string& caption,

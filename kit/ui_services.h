@@ -23,6 +23,11 @@ public:
     // A modal box with one OK button. `owner` may be null.
     virtual void MessageBox(QWidget* owner, const std::string& caption,
                             const std::string& text) = 0;
+    // The same box without the warning icon, for information the user asked for.
+    virtual void InformationBox(QWidget* owner, const std::string& caption,
+                                const std::string& text) {
+        MessageBox(owner, caption, text);
+    }
     // Opens `path` (a file or folder) with the desktop's default application; the path is
     // passed as one argument, never through a shell. Failures are silent.
     virtual void OpenWithDesktop(const std::string& path) { (void)path; }
@@ -70,6 +75,8 @@ void SetUi(UiServices* services);
 class QtUiServices : public UiServices {
 public:
     void MessageBox(QWidget* owner, const std::string& caption, const std::string& text) override;
+    void InformationBox(QWidget* owner, const std::string& caption,
+                        const std::string& text) override;
     void OpenWithDesktop(const std::string& path) override;
     void OpenUrl(const std::string& url) override;
     std::string SaveFileDialog(QWidget* owner, const std::string& title,

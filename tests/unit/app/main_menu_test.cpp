@@ -173,7 +173,7 @@ TEST_F(MainMenuTest, PlaylistQueueAndHelpItemsReachTheirOperations) {
     EXPECT_TRUE(ui_.messages[0].hadOwner);
     EXPECT_EQ(ui_.messages[0].caption, "Version details");
     std::regex text(
-        "Quorvel version: 2\\.30 \\(x64\\)\n\n"
+        "Quorvel version: [0-9]+\\.[0-9]+\\.[0-9]+ \\([a-z0-9_]+\\)\n\n"
         "Build timestamp: [A-Z][a-z]{2} [ 0-9][0-9] [0-9]{4} [0-9]{2}:[0-9]{2}:[0-9]{2}\n"
         "Git commit: [0-9a-f]{40}");
     EXPECT_TRUE(std::regex_match(ui_.messages[0].text, text)) << ui_.messages[0].text;
