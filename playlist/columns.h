@@ -17,7 +17,7 @@ struct PlaylistColumn {
     int16_t defaultWidth;   // pixels
     int32_t alignment;      // 0 left, 1 right
     int32_t sortDirection;  // +1 at creation; -1 means the next sort is descending
-    int32_t numeric;        // non-zero: sorting compares the integer value of the texts
+    int32_t numeric;        // non-zero: sorting compares the values the texts show
     bool shownByDefault;    // part of the default column set
     const char* key;        // the key that carries the cell in a playlist file
     int32_t sortCommandId;  // the id of its item in the sort menu

@@ -1,7 +1,8 @@
 #include "playlist/sorting.h"
 
 #include <algorithm>
-#include <limits>
+#include <charconv>
+#include <cmath>
 #include <string>
 #include <unordered_map>
 
@@ -22,6 +23,32 @@ bool IsCSpace(char c) {
     return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
 }
 
+bool IsDigit(char c) {
+    return c >= '0' && c <= '9';
+}
+
+// The digits at `at` with an optional fraction after a "." ("12", "0.12"), read with "."
+// whatever the locale; `at` moves past them. None when no digit is at `at`.
+std::optional<double> ReadDecimal(std::string_view text, size_t& at) {
+    const size_t begin = at;
+    while (at < text.size() && IsDigit(text[at])) ++at;
+    if (at == begin) return std::nullopt;
+    const size_t whole = at;
+    if (at + 1 < text.size() && text[at] == '.' && IsDigit(text[at + 1])) {
+        at += 2;
+        while (at < text.size() && IsDigit(text[at])) ++at;
+    }
+    double value = 0;
+    const auto result =
+        std::from_chars(text.data() + begin, text.data() + at, value, std::chars_format::fixed);
+    // Beyond the range of a double: too large when a whole digit is not 0, else too small.
+    if (result.ec == std::errc::result_out_of_range)
+        value = text.substr(begin, whole - begin).find_first_not_of('0') != std::string_view::npos
+                    ? HUGE_VAL
+                    : 0.0;
+    return value;
+}
+
 // Rows ordered by their rank (0..ranks-1), rows of equal rank in their order: a counting
 // sort.
 std::vector<int> OrderByRank(const std::vector<int>& rank, int ranks, bool descending) {
@@ -35,18 +62,37 @@ std::vector<int> OrderByRank(const std::vector<int>& rank, int ranks, bool desce
     return order;
 }
 
+// A numeric column sorts by the value its cells show, not by the leading whole number of
+// their text: read that way "0:05" would sort after "0:30" and every file under 1 MB would
+// count as 0. Cells without a value come first in an ascending sort and last in a
+// descending one, as the lowest value would.
 std::vector<int> NumericOrder(const PlaylistModel& model, int column, bool descending) {
     const int count = model.count();
-    // Each cell is parsed once, not once per comparison.
-    std::vector<int64_t> values(static_cast<size_t>(count));
-    for (int row = 0; row < count; ++row)
-        values[static_cast<size_t>(row)] = CellNumber(model.cell(row, column));
-    std::vector<int> order(static_cast<size_t>(count));
-    for (int row = 0; row < count; ++row) order[static_cast<size_t>(row)] = row;
-    std::stable_sort(order.begin(), order.end(), [&](int a, int b) {
-        const int64_t x = values[static_cast<size_t>(a)], y = values[static_cast<size_t>(b)];
-        return descending ? x > y : x < y;
+    struct Key {
+        double value;
+        int row;
+    };
+    // Each cell is parsed once, not once per comparison; the row breaks ties, so that rows
+    // of equal value keep their order.
+    std::vector<Key> keys;
+    std::vector<int> empty;
+    keys.reserve(static_cast<size_t>(count));
+    for (int row = 0; row < count; ++row) {
+        if (const std::optional<double> value = CellValue(model.cell(row, column))) {
+            keys.push_back({*value, row});
+        } else {
+            empty.push_back(row);
+        }
+    }
+    std::sort(keys.begin(), keys.end(), [descending](const Key& a, const Key& b) {
+        if (a.value != b.value) return descending ? a.value > b.value : a.value < b.value;
+        return a.row < b.row;
     });
+    std::vector<int> order;
+    order.reserve(static_cast<size_t>(count));
+    if (!descending) order = empty;
+    for (const Key& key : keys) order.push_back(key.row);
+    if (descending) order.insert(order.end(), empty.begin(), empty.end());
     return order;
 }
 
@@ -145,26 +191,20 @@ class Pool {
 
 }  // namespace
 
-int64_t CellNumber(std::string_view text) {
-    size_t i = 0;
-    while (i < text.size() && IsCSpace(text[i])) ++i;
-    bool negative = false;
-    if (i < text.size() && (text[i] == '+' || text[i] == '-')) negative = text[i++] == '-';
-    // Accumulated as a negative number, whose range is one larger.
-    constexpr int64_t kMin = std::numeric_limits<int64_t>::min();
-    int64_t value = 0;
-    bool overflow = false;
-    for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i) {
-        const int digit = text[i] - '0';
-        if (value < (kMin + digit) / 10) {
-            overflow = true;
-        } else {
-            value = value * 10 - digit;
-        }
+std::optional<double> CellValue(std::string_view text) {
+    size_t at = 0;
+    while (at < text.size() && IsCSpace(text[at])) ++at;
+    const bool negative = at < text.size() && text[at] == '-';
+    if (at < text.size() && (text[at] == '+' || text[at] == '-')) ++at;
+    std::optional<double> value = ReadDecimal(text, at);
+    if (!value) return std::nullopt;
+    while (at < text.size() && text[at] == ':') {
+        ++at;
+        const std::optional<double> group = ReadDecimal(text, at);
+        if (!group) break;
+        *value = *value * 60 + *group;
     }
-    if (overflow) return negative ? kMin : std::numeric_limits<int64_t>::max();
-    if (negative) return value;
-    return value == kMin ? std::numeric_limits<int64_t>::max() : -value;
+    return negative ? -*value : *value;
 }
 
 int CompareIgnoringAsciiCase(std::string_view a, std::string_view b) {

@@ -7,6 +7,7 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <random>
 #include <string_view>
 #include <vector>
@@ -35,10 +36,12 @@ void Reverse(Playlist& list);
 // Puts the rows in a random order drawn from a newly seeded generator.
 void Randomize(Playlist& list);
 
-// The number at the start of a cell as the C library's string-to-long conversion reads it:
-// leading white space, an optional sign, decimal digits; 0 without digits, saturated on
-// overflow. "3:45" gives 3, "320 kbit/s" 320, "8.60 MB" 8.
-int64_t CellNumber(std::string_view text);
+// The value a numeric cell shows, by which its column sorts: leading white space, an
+// optional sign, then a number with an optional fraction after a "." ("0.12 MB" is 0.12),
+// followed by ":"-separated groups of a time ("3:45" is 225 seconds, "1:02:03" 3723). What
+// follows the number, such as a unit ("320 kbit/s", "44100 Hz"), is ignored. A cell
+// without a number (empty, or text) has no value and sorts before every value.
+std::optional<double> CellValue(std::string_view text);
 // Text order ignoring the case of ASCII letters; other bytes by their value. <0, 0, >0.
 int CompareIgnoringAsciiCase(std::string_view a, std::string_view b);
 // A random order of 0..n-1: from the pool 0..n-1, draw x = (next output AND m) until

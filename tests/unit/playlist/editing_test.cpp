@@ -8,9 +8,11 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <optional>
 #include <random>
 
 #include "audio_fixtures.h"
@@ -106,29 +108,34 @@ class EditingTest : public ::testing::Test {
 
 // ---- sorting ---------------------------------------------------------------------------
 
-TEST(SortComparison, CellNumbersReadLikeTheCLibrary) {
+TEST(SortComparison, NumericCellsReadAsTheValueTheyShow) {
+    const std::string huge = "1" + std::string(400, '0'), tiny = "0." + std::string(400, '0') + "1";
     struct Case {
-        const char* text;
-        int64_t value;
+        std::string text;
+        std::optional<double> value;
     } cases[] = {
-        {"3:45", 3},
+        {"3:45", 225},
+        {"0:05", 5},
+        {"120:05", 7205},
+        {"1:02:03", 3723},
+        {"0.12 MB", 0.12},
+        {"8.60 MB", 8.6},
         {"320 kbit/s", 320},
-        {"8.60 MB", 8},
-        {"", 0},
-        {"abc", 0},
+        {"44100 Hz", 44100},
         {"  \t12", 12},
         {"-7", -7},
         {"+5x", 5},
-        {"- 5", 0},
-        {"0:59", 0},
-        {"120:05", 120},
-        {"44100 Hz", 44100},
-        {"99999999999999999999", INT64_MAX},
-        {"-99999999999999999999", INT64_MIN},
-        {"9223372036854775807", INT64_MAX},
-        {"-9223372036854775808", INT64_MIN},
+        {"12.", 12},
+        {"1.5.3", 1.5},
+        {"3:x", 3},
+        {huge, HUGE_VAL},
+        {tiny, 0},
+        {"", std::nullopt},
+        {"abc", std::nullopt},
+        {"- 5", std::nullopt},
+        {":30", std::nullopt},
     };
-    for (const Case& c : cases) EXPECT_EQ(CellNumber(c.text), c.value) << c.text;
+    for (const Case& c : cases) EXPECT_EQ(CellValue(c.text), c.value) << c.text;
 }
 
 TEST(SortComparison, TextIgnoresTheCaseOfAsciiLettersOnly) {
@@ -176,20 +183,46 @@ TEST_F(EditingTest, EachColumnAlternatesItsOwnDirectionAndHashAlwaysSortsDescend
     EXPECT_EQ(Titles(), (std::vector<std::string>{"a", "B", "b", "C"}));
 }
 
-TEST_F(EditingTest, NumericColumnsCompareTheLeadingWholeNumber) {
-    // Length by whole minutes: 3:50 and 3:10 are equal, both before 4:00. File size by
-    // whole megabytes; an empty length counts as 0.
-    Add({{"four", "", 240, 3 << 20},
-         {"three-fifty", "", 230, 12 << 20},
-         {"three-ten", "", 190, 2 << 20},
-         {"none", "", 0, (2 << 20) + 500000}});
-    SortByColumn(list, kLength);
-    EXPECT_EQ(Titles(), (std::vector<std::string>{"none", "three-fifty", "three-ten", "four"}));
-    SortByColumn(list, kLength);
-    EXPECT_EQ(Titles(), (std::vector<std::string>{"four", "three-fifty", "three-ten", "none"}));
-    SortByColumn(list, kFileSize);  // 3.00, 12.00, 2.00, 2.48 MB
-    EXPECT_EQ(Titles(), (std::vector<std::string>{"three-ten", "none", "four", "three-fifty"}));
-    ExpectInSync();
+TEST_F(EditingTest, NumericColumnsSortByTheValueTheyShowEmptyCellsLowest) {
+    constexpr int kTrack = 7, kBitrate = 9, kSampleRate = 11;
+    using Texts = std::vector<std::string>;
+    // The cells in row order, then the column after an ascending and a descending sort.
+    // Equal values written differently keep their order both ways.
+    struct Case {
+        int column;
+        Texts cells, ascending, descending;
+    } cases[] = {
+        {kLength,
+         {"0:30", "0:05", "", "1:00:00", "59:59", "3:45", "10:00", "0:00"},
+         {"", "0:00", "0:05", "0:30", "3:45", "10:00", "59:59", "1:00:00"},
+         {"1:00:00", "59:59", "10:00", "3:45", "0:30", "0:05", "0:00", ""}},
+        {kFileSize,
+         {"8.60 MB", "0.12 MB", "", "0.05 MB", "12.00 MB", "0.50 MB", "0.5 MB"},
+         {"", "0.05 MB", "0.12 MB", "0.50 MB", "0.5 MB", "8.60 MB", "12.00 MB"},
+         {"12.00 MB", "8.60 MB", "0.50 MB", "0.5 MB", "0.12 MB", "0.05 MB", ""}},
+        {kBitrate,
+         {"320 kbit/s", "96 kbit/s", "1411 kbit/s", "0 kbit/s"},
+         {"0 kbit/s", "96 kbit/s", "320 kbit/s", "1411 kbit/s"},
+         {"1411 kbit/s", "320 kbit/s", "96 kbit/s", "0 kbit/s"}},
+        {kSampleRate,
+         {"44100 Hz", "8000 Hz", "192000 Hz", "48000 Hz"},
+         {"8000 Hz", "44100 Hz", "48000 Hz", "192000 Hz"},
+         {"192000 Hz", "48000 Hz", "44100 Hz", "8000 Hz"}},
+        {kTrack, {"10", "2", "", "1"}, {"", "1", "2", "10"}, {"10", "2", "1", ""}},
+    };
+    for (const Case& c : cases) {
+        list.Clear();
+        std::vector<std::string> titles;
+        for (size_t i = 0; i < c.cells.size(); ++i) titles.push_back("t" + std::to_string(i));
+        AddTitles(titles);
+        for (size_t i = 0; i < c.cells.size(); ++i)
+            list.model().setCell(static_cast<int>(i), c.column, c.cells[i]);
+        SortByColumn(list, c.column);
+        EXPECT_EQ(Column(c.column), c.ascending) << "column " << c.column;
+        SortByColumn(list, c.column);
+        EXPECT_EQ(Column(c.column), c.descending) << "column " << c.column;
+        ExpectInSync();
+    }
 }
 
 TEST_F(EditingTest, ReverseTwiceRestoresTheOrderAndTheCurrentTrackFollows) {
