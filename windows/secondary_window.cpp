@@ -22,7 +22,9 @@ void OpenOrFocus(QPointer<QWidget>& slot, const std::function<kit::Dialog*()>& c
     }
     slot->raise();
     slot->activateWindow();
-    slot->setFocus(Qt::OtherFocusReason);
+    // Activation hands the keyboard to the control the window chose in OnInit (or the one
+    // the user last typed into); focusing the window itself would take it from there.
+    if (!slot->focusWidget()) slot->setFocus(Qt::OtherFocusReason);
 }
 
 SecondaryWindow::SecondaryWindow(QPointer<QWidget>& slot, SettingsFile* settings,

@@ -22,7 +22,8 @@ inline constexpr int kIdOk = 1;
 inline constexpr int kIdCancel = 2;
 
 // Gives the window in `slot` the keyboard focus when there is one; otherwise `create`
-// makes the window (null when that failed), which is shown and focused.
+// makes the window (null when that failed), which is shown and focused. The keyboard goes
+// to the window's focused control, so one opened for typing takes typing at once.
 void OpenOrFocus(QPointer<QWidget>& slot, const std::function<kit::Dialog*()>& create);
 
 class SecondaryWindow : public kit::Dialog {
