@@ -49,6 +49,13 @@ std::string Key(const char* format, int index) {
     return key;
 }
 
+// What a page shows for `key`: the value staged for OK or Apply if there is one, so that
+// coming back to a page shows the user's change, else the stored value.
+int32_t ShownInt(const PageContext& context, const char* key, int def) {
+    if (const int32_t* staged = context.pending.StagedInt(key)) return *staged;
+    return context.settings.ReadInt(kPreferencesSection, key, def);
+}
+
 }  // namespace
 
 uint32_t StoredColor(const SettingsFile& settings, const char* key, int def) {
@@ -85,8 +92,10 @@ bool GeneralPage::OnInit() {
     for (int id : {1094, 1096}) {
         if (QWidget* bar = Control(id)) bar->hide();
     }
-    background_ = StoredColor(context_.settings, kBackgroundKey, kDefaultBackgroundColor);
-    text_ = StoredColor(context_.settings, kTextKey, kDefaultTextColor);
+    background_ =
+        static_cast<uint32_t>(ShownInt(context_, kBackgroundKey, kDefaultBackgroundColor)) &
+        0xFFFFFF;
+    text_ = static_cast<uint32_t>(ShownInt(context_, kTextKey, kDefaultTextColor)) & 0xFFFFFF;
     return true;
 }
 
@@ -236,7 +245,7 @@ bool AudioSystemPage::OnInit() {
     systems->setCurrentIndex(found == systems_.end() ? -1
                                                      : static_cast<int>(found - systems_.begin()));
 
-    const int points = context_.settings.ReadInt(kPreferencesSection, kResamplerKey, kDefaultSinc);
+    const int points = ShownInt(context_, kResamplerKey, kDefaultSinc);
     int selected = kDefaultResamplerIndex;
     for (size_t i = 0; i < std::size(kResamplerEntries); ++i) {
         resampler->addItem(QString::fromLatin1(kResamplerEntries[i].text),
@@ -296,7 +305,7 @@ void DiskIoPage::SetUpModeCombo(int id, const char* key, int storedDefault,
                                 const std::vector<std::pair<const char*, int>>& entries,
                                 int fallbackIndex) {
     auto* combo = static_cast<QComboBox*>(Control(id));
-    const int stored = context_.settings.ReadInt(kPreferencesSection, key, storedDefault);
+    const int stored = ShownInt(context_, key, storedDefault);
     int selected = fallbackIndex;
     for (size_t i = 0; i < entries.size(); ++i) {
         combo->addItem(QString::fromLatin1(entries[i].first), entries[i].second);
@@ -315,7 +324,7 @@ void DiskIoPage::SetUpNumberEdit(int id, const char* key, int def) {
     connect(edit, &QLineEdit::textChanged, this, [this, key](const QString& text) {
         context_.pending.StageInt(key, ParseEditNumber(text.toStdString()));
     });
-    edit->setText(QString::number(context_.settings.ReadInt(kPreferencesSection, key, def)));
+    edit->setText(QString::number(ShownInt(context_, key, def)));
 }
 
 // ---- Playback active -----------------------------------------------------------------

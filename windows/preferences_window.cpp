@@ -2,6 +2,8 @@
 
 #include <QKeyEvent>
 #include <QTreeWidget>
+#include <algorithm>
+#include <array>
 
 #include "playback/audio_system.h"
 #include "playback/player.h"
@@ -86,7 +88,6 @@ bool PreferencesWindow::OnInit() {
         const QList<QTreeWidgetItem*> selected = tree()->selectedItems();
         if (!selected.isEmpty()) ShowPage(selected.front());
     });
-    // A remembered page that is not in the tree leaves the page area empty.
     if (itemToSelect_) pages->setCurrentItem(itemToSelect_);
     pages->setFocus();
 
@@ -97,29 +98,51 @@ bool PreferencesWindow::OnInit() {
 
 void PreferencesWindow::FillTree() {
     QTreeWidget* pages = tree();
-    const std::vector<std::string> names = env_.registeredNames();
     std::vector<QTreeWidgetItem*> items;
     items.push_back(AddItem(nullptr, pages, "General", kGeneralPage));
-    for (const std::string& name : names) {
+    for (const std::string& name : env_.registeredNames()) {
         if (!StartsWith(name, kMediaLibraryPrefix)) continue;
         items.push_back(AddItem(nullptr, pages, "Media library", kMediaLibraryPage));
         break;
     }
     QTreeWidgetItem* audio = nullptr;
-    for (size_t k = 0; k < names.size(); ++k) {
-        if (!StartsWith(names[k], kDevicePrefix)) continue;
+    const std::vector<std::string> systems = AudioSystems();
+    for (const std::string& system : systems) {
         if (!audio) {
             audio = AddItem(nullptr, pages, "Audio system", kAudioSystemPage);
             items.push_back(audio);
         }
-        items.push_back(
-            AddItem(audio, pages, SystemOf(names[k]), kFirstPluginPage + static_cast<int>(k)));
+        items.push_back(AddItem(audio, pages, system, OutputPageNumber(systems, system)));
     }
     if (audio) audio->setExpanded(true);
     items.push_back(AddItem(nullptr, pages, "Disk I/O", kDiskIoPage));
     for (QTreeWidgetItem* item : items) {
         if (item->data(0, kPageRole).toInt() == rememberedPage_) itemToSelect_ = item;
     }
+    // A remembered page that is not in the tree (its plugin is gone, say) opens the Audio
+    // system page rather than an empty page area.
+    if (!itemToSelect_) itemToSelect_ = audio;
+}
+
+int OutputPageNumber(const std::vector<std::string>& systems, const std::string& system) {
+    // Numbered from the system's name, not from its place in the registrations, which
+    // moves with the order the plugins load in: so "last_page" finds the same output's page
+    // after a restart, and after a plugin is added or removed. Names that meet on a number
+    // take the next free one, in byte order of the names.
+    constexpr int kSlots = kLastPluginPage - kFirstPluginPage + 1;
+    std::vector<std::string> sorted = systems;
+    std::sort(sorted.begin(), sorted.end());
+    sorted.erase(std::unique(sorted.begin(), sorted.end()), sorted.end());
+    std::array<bool, kSlots> taken{};
+    for (size_t i = 0; i < sorted.size() && i < kSlots; ++i) {
+        uint32_t hash = 2166136261u;  // FNV-1a: the same number on every build and run
+        for (unsigned char c : sorted[i]) hash = (hash ^ c) * 16777619u;
+        int slot = static_cast<int>(hash % kSlots);
+        while (taken[slot]) slot = (slot + 1) % kSlots;
+        taken[slot] = true;
+        if (sorted[i] == system) return kFirstPluginPage + slot;
+    }
+    return kLastPluginPage;  // only past a hundred systems
 }
 
 std::vector<std::string> PreferencesWindow::AudioSystems() const {

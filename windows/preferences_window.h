@@ -61,8 +61,12 @@ inline constexpr int kGeneralPage = 0;
 inline constexpr int kMediaLibraryPage = 1;
 inline constexpr int kAudioSystemPage = 2;
 inline constexpr int kDiskIoPage = 3;
-inline constexpr int kFirstPluginPage = 1200;  // + the system's place in the registrations
+inline constexpr int kFirstPluginPage = 1200;  // to 1299, from the system's name (below)
 inline constexpr int kLastPluginPage = 1299;
+
+// The page number of the output page of `system`, one of `systems`: made from the name
+// alone, unless another of `systems` has the same.
+int OutputPageNumber(const std::vector<std::string>& systems, const std::string& system);
 inline constexpr int kApplyTimer = 600;
 
 class PreferencesWindow : public kit::Dialog {

@@ -16,9 +16,10 @@ quorvel::AudioStreamerRecord streamer{
     []() { return MakeOrNull<quorvel::AudioOutput>([] { return new alsa_output::AlsaOutput; }); }};
 quorvel::AudioPropertiesRecord page{[]() {
     return MakeOrNull<quorvel::SettingsPage>([] {
-        return new output_common::DevicePage({"ALSA output", "Device:", alsa_output::kSection,
-                                              alsa_output::kDeviceKey, alsa_output::kDefaultDevice},
-                                             alsa_output::ListPlaybackDevices());
+        return new output_common::DevicePage(
+            {"ALSA output settings", "Device:", alsa_output::kSection, alsa_output::kDeviceKey,
+             alsa_output::kDefaultDevice},
+            alsa_output::ListPlaybackDevices());
     });
 }};
 

@@ -6,8 +6,13 @@
 #include <QVBoxLayout>
 
 #include "host_link.h"
+#include "page_frame.h"
 
 namespace output_common {
+
+namespace {
+constexpr int kListMinimumCharacters = 12;
+}  // namespace
 
 DevicePage::DevicePage(DevicePageSpec params, std::vector<DeviceChoice> choices)
     : spec_(std::move(params)), choices_(std::move(choices)) {}
@@ -24,14 +29,18 @@ void DevicePage::create(void* parent, int32_t x, int32_t y) {
     if (page_) return;
     auto* page = new QWidget(static_cast<QWidget*>(parent));
     page->setObjectName(QString::fromStdString(spec_.section + "_page"));
-    auto* layout = new QVBoxLayout(page);
-    layout->addWidget(new QLabel(QString::fromStdString(spec_.title), page));
+    page->setGeometry(HostPageRect(page->parentWidget(), x, y));
+    QVBoxLayout* layout = StartHostStylePage(page, QString::fromStdString(spec_.title));
     auto* form = new QFormLayout;
+    form->setFieldGrowthPolicy(QFormLayout::AllNonFixedFieldsGrow);
     layout->addLayout(form);
     layout->addStretch(1);
 
     auto* list = new QComboBox(page);
     list->setObjectName("device");
+    // A device's description can be long: the list takes the page's width, not its text's.
+    list->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    list->setMinimumContentsLength(kListMinimumCharacters);
     const std::string stored = StoredId();
     bool storedListed = false;
     for (const DeviceChoice& choice : choices_) {
@@ -51,8 +60,6 @@ void DevicePage::create(void* parent, int32_t x, int32_t y) {
     });
     form->addRow(QString::fromStdString(spec_.label), list);
 
-    page->move(x, y);
-    page->resize(page->sizeHint().expandedTo(QSize(388, 200)));
     page->show();
     page_ = page;
 }

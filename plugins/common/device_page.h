@@ -19,7 +19,7 @@ struct DeviceChoice {
 };
 
 struct DevicePageSpec {
-    std::string title;    // e.g. "ALSA output"
+    std::string title;    // e.g. "ALSA output settings", shown in capitals
     std::string label;    // e.g. "Device:"
     std::string section;  // settings section
     std::string key;      // settings key

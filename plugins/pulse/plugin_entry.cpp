@@ -29,9 +29,9 @@ quorvel::AudioStreamerRecord streamer{[]() {
 }};
 quorvel::AudioPropertiesRecord page{[]() {
     return MakeOrNull<quorvel::SettingsPage>([] {
-        return new output_common::DevicePage(
-            {"PulseAudio output", "Sink:", pulse_output::kSection, pulse_output::kSinkKey, ""},
-            ListSinks());
+        return new output_common::DevicePage({"PulseAudio output settings", "Sink:",
+                                              pulse_output::kSection, pulse_output::kSinkKey, ""},
+                                             ListSinks());
     });
 }};
 

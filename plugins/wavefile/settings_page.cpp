@@ -8,20 +8,15 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QVBoxLayout>
+
+#include "page_frame.h"
 
 namespace wavefile {
 namespace {
 
 constexpr int kCommonRates[] = {8000,  11025, 16000, 22050,  32000, 44100,
                                 48000, 88200, 96000, 176400, 192000};
-
-// The size of the host's own pages, 259 x 204 dialog units, in this font's pixels.
-QSize PageSize(const QWidget* page) {
-    const QFontMetrics fm = page->fontMetrics();
-    const int unitX4 = fm.averageCharWidth();  // 4 horizontal dialog units
-    const int unitY8 = fm.height();            // 8 vertical dialog units
-    return {259 * unitX4 / 4, 204 * unitY8 / 8};
-}
 
 }  // namespace
 
@@ -33,8 +28,16 @@ void OutputSettingsPage::create(void* parent, int32_t x, int32_t y) {
     if (page_) return;
     page_ = new QWidget(static_cast<QWidget*>(parent));
     page_->setObjectName(QString::fromLatin1(SectionName(kind_)) + "_page");
+    page_->setGeometry(output_common::HostPageRect(page_->parentWidget(), x, y));
     const OutputSettings settings = LoadSettings(kind_);
-    auto* form = new QFormLayout(page_);
+    const QString heading = kind_ == OutputKind::kWaveFile
+                                ? QStringLiteral("WaveFile output settings")
+                                : QStringLiteral("Null output settings");
+    QVBoxLayout* layout = output_common::StartHostStylePage(page_, heading);
+    auto* form = new QFormLayout;
+    form->setFieldGrowthPolicy(QFormLayout::AllNonFixedFieldsGrow);
+    layout->addLayout(form);
+    layout->addStretch(1);
     if (kind_ == OutputKind::kWaveFile) addPathRow(form, settings);
     addRateRow(form, settings);
     addSpeedRow(form, settings);
@@ -42,7 +45,6 @@ void OutputSettingsPage::create(void* parent, int32_t x, int32_t y) {
         QStringLiteral("Speed above 1 asks for audio faster than real time (for tests)."), page_);
     note->setWordWrap(true);
     form->addRow(note);
-    page_->setGeometry(QRect(QPoint(x, y), PageSize(page_)));
     page_->show();
 }
 

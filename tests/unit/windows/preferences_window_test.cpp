@@ -9,10 +9,12 @@
 #include <QComboBox>
 #include <QElapsedTimer>
 #include <QHeaderView>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTreeWidget>
 #include <fstream>
+#include <set>
 #include <sstream>
 
 #include "kit/ui_services.h"
@@ -124,6 +126,10 @@ class PreferencesTest : public ::testing::Test {
         static_cast<QPushButton*>(pressed->Control(id))->click();
         ServeUntil([&] { return id == 1088 || pressed.isNull(); });
     }
+    // The page number of an output's page among the fixture's systems.
+    static int OutputPage(const std::string& system) {
+        return windows::OutputPageNumber({"WaveFile", "Null"}, system);
+    }
     bool ApplyEnabled() { return window()->Control(1088)->isEnabled(); }
     bool WaitForApply(bool enabled) {
         return ServeUntil([&] { return ApplyEnabled() == enabled; });
@@ -181,8 +187,8 @@ TEST_F(PreferencesTest, TreeListsPagesAndOpensOnTheRememberedOne) {
     EXPECT_EQ(TreeItems(window()->tree()), (Items{{"General", 0},
                                                   {"Media library", 1},
                                                   {"Audio system", 2},
-                                                  {"WaveFile", 1200},
-                                                  {"Null", 1203},
+                                                  {"WaveFile", OutputPage("WaveFile")},
+                                                  {"Null", OutputPage("Null")},
                                                   {"Disk I/O", 3}}));
     EXPECT_NE(Shown<windows::DiskIoPage>(), nullptr);
     EXPECT_TRUE(window()->tree()->hasFocus() || !window()->isActiveWindow());
@@ -195,15 +201,51 @@ TEST_F(PreferencesTest, TreeListsPagesAndOpensOnTheRememberedOne) {
     EXPECT_EQ(Int("last_page"), 1);
 }
 
-TEST_F(PreferencesTest, RememberedPageNotInTheTreeShowsNothing) {
-    for (int page : {1, 1100, 1299, -4}) {
+TEST_F(PreferencesTest, RememberedPageNotInTheTreeOpensTheAudioSystemPage) {
+    const int gone = windows::OutputPageNumber({"WaveFile", "Null", "Gone"}, "Gone");
+    for (int page : {1, 1100, gone, -4}) {
         settings().WriteInt("preferences", "last_page", page);
         ASSERT_NE(Open(), nullptr);
-        EXPECT_EQ(window()->pageWindow(), nullptr) << page;
-        EXPECT_EQ(window()->pluginPage(), nullptr) << page;
+        EXPECT_NE(Shown<windows::AudioSystemPage>(), nullptr) << page;
+        EXPECT_EQ(Int("last_page"), 2) << page;
         Press(1087);
-        EXPECT_EQ(Int("last_page"), page) << "nothing shown, nothing written";
     }
+    // Without any output there is no such page: nothing is shown.
+    names_ = {"pcmsrc"};
+    settings().WriteInt("preferences", "last_page", 1);
+    ASSERT_NE(Open(), nullptr);
+    EXPECT_EQ(window()->pageWindow(), nullptr);
+    EXPECT_EQ(window()->pluginPage(), nullptr);
+}
+
+TEST_F(PreferencesTest, OutputPagesKeepTheirNumbersWhateverTheRegistrationOrder) {
+    // The same outputs registered in another order, among other names, and with another
+    // output added: the remembered WaveFile page opens again.
+    const std::vector<std::vector<std::string>> runs = {
+        {"audio_device:WaveFile", "audio_device:Null"},
+        {"pcmsrc", "tagger", "audio_device:Null", "audio_device:ALSA", "audio_device:WaveFile"},
+        {"audio_device:PulseAudio", "audio_device:WaveFile"},
+    };
+    for (const auto& names : runs) {
+        names_ = names;
+        Open();
+        ASSERT_TRUE(window()->SelectPage(OutputPage("WaveFile")));
+        EXPECT_EQ(pageLog_.created, 1);
+        Press(1087);
+        pageLog_ = PageLog{};
+    }
+    names_ = runs.back();
+    Open();
+    EXPECT_EQ(pageLog_.created, 1) << "the remembered output page opens";
+    EXPECT_EQ(pagesAsked_.back(), "WaveFile");
+    // Every output gets a number of its own, in the output pages' range.
+    std::vector<std::string> many;
+    for (int i = 0; i < 100; ++i) many.push_back("Output " + std::to_string(i));
+    std::set<int> numbers;
+    for (const std::string& name : many) numbers.insert(windows::OutputPageNumber(many, name));
+    EXPECT_EQ(numbers.size(), 100u);
+    EXPECT_EQ(*numbers.begin(), 1200);
+    EXPECT_EQ(*numbers.rbegin(), 1299);
 }
 
 TEST_F(PreferencesTest, IdleOpeningReleasesAudioAndClosingStartsTheChosenSystem) {
@@ -241,7 +283,7 @@ TEST_F(PreferencesTest, StopPlaybackReleasesAudioAndPlaybackGoesOnAfterTheSwitch
         heard = player_->GetPlayPosition();
     }
     ASSERT_GT(heard, 0.3);
-    settings().WriteInt("preferences", "last_page", 1203);
+    settings().WriteInt("preferences", "last_page", OutputPage("Null"));
     Open();
     EXPECT_TRUE(audio_->IsRunning()) << "a loaded track keeps the audio system";
     EXPECT_NE(Shown<windows::PlaybackActivePage>(), nullptr) << "no device page while playing";
@@ -308,6 +350,38 @@ TEST_F(PreferencesTest, GeneralPageStagesColoursUntilApplyAndKeepsCustomColours)
     ui_.colorAnswers = {-1};
     Click(1087);
     EXPECT_EQ(ui_.colorDialogs.back().customColors[3], 0x00FF00u);
+}
+
+TEST_F(PreferencesTest, PagesVisitedAgainShowWhatIsStagedAndOkWritesIt) {
+    settings().WriteInt("preferences", "last_page", 0);
+    Open();
+    ui_.colorAnswers = {0x123456};
+    Click(1086);
+    window()->SelectPage(3);
+    auto* buffer = static_cast<QLineEdit*>(window()->pageWindow()->Control(1093));
+    buffer->setText("1000");  // as typed
+    Combo(1077)->setCurrentIndex(0);
+    window()->SelectPage(2);
+    Combo(1100)->setCurrentIndex(Combo(1100)->findText("192pt sinc"));
+
+    window()->SelectPage(0);
+    auto* general = Shown<windows::GeneralPage>();
+    EXPECT_EQ(general->backgroundColor(), 0x123456u);
+    // The swatch under the button shows the colour.
+    const QImage shown = general->grab().toImage();
+    const QPoint swatch = general->Control(1094)->geometry().center() * shown.devicePixelRatio();
+    EXPECT_EQ(shown.pixel(swatch) & 0xFFFFFF, 0x123456u);
+    window()->SelectPage(3);
+    EXPECT_EQ(static_cast<QLineEdit*>(window()->pageWindow()->Control(1093))->text(), "1000");
+    EXPECT_EQ(Combo(1077)->currentText(), "Asynchronous unbuffered");
+    window()->SelectPage(2);
+    EXPECT_EQ(Combo(1100)->currentText(), "192pt sinc");
+
+    Press(1086);
+    EXPECT_EQ(Int("pl_bg_color"), 0x123456);
+    EXPECT_EQ(Int("read_buffer"), 1000);
+    EXPECT_EQ(Int("read_mode"), 1);
+    EXPECT_EQ(Int("resampler_sinc"), 192);
 }
 
 TEST_F(PreferencesTest, OkWithNothingStagedAppliesTheStoredColours) {
@@ -443,18 +517,18 @@ TEST_F(PreferencesTest, MediaLibraryPathsAreWrittenAtOnceAfterEachChange) {
 
 TEST_F(PreferencesTest, PluginPageIsCreatedOverThePageAreaAndDeletedWhenLeft) {
     Open();
-    window()->SelectPage(1200);
+    window()->SelectPage(OutputPage("WaveFile"));
     ASSERT_EQ(pageLog_.created, 1);
     EXPECT_EQ(pageLog_.parent, static_cast<void*>(window()));
     EXPECT_EQ(pageLog_.at, window()->Control(1083)->geometry().topLeft());
     EXPECT_EQ(window()->pageWindow(), nullptr) << "no page of the window's own";
-    EXPECT_EQ(Int("last_page"), 1200);
+    EXPECT_EQ(Int("last_page"), OutputPage("WaveFile"));
 
-    window()->SelectPage(1203);  // Null offers no page
+    window()->SelectPage(OutputPage("Null"));  // Null offers no page
     EXPECT_EQ(pageLog_.destroyed, 1);
     EXPECT_EQ(pagesAsked_, (std::vector<std::string>{"WaveFile", "Null"}));
-    EXPECT_EQ(Int("last_page"), 1203);
-    window()->SelectPage(1200);
+    EXPECT_EQ(Int("last_page"), OutputPage("Null"));
+    window()->SelectPage(OutputPage("WaveFile"));
     Press(1087);
     EXPECT_EQ(pageLog_.destroyed, 2) << "closing deletes the page";
 }
@@ -486,12 +560,50 @@ TEST_F(PreferencesTest, SecondCommandFocusesTheOpenWindow) {
     EXPECT_EQ(Open(), first);
 }
 
-// The real output plugins: their pages appear inside the window and store their choice.
-TEST(PreferencesWithPlugins, WaveFilePageShowsInsideAndStoresItsPath) {
+// The real output plugins: their pages lie inside the page area, headed as the window's own
+// pages are, and store their choice.
+QRect RectIn(QWidget* window, QWidget* widget) {
+    return QRect(widget->mapTo(window, QPoint(0, 0)), widget->size());
+}
+
+void ExpectInsideThePageArea(PreferencesWindow* window, const std::string& system) {
+    const QRect area = window->Control(1083)->geometry();
+    QWidget* page = nullptr;
+    for (auto* child : window->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+        if (child->isVisible() && child->geometry().topLeft() == area.topLeft()) page = child;
+    ASSERT_NE(page, nullptr) << system;
+    for (auto* widget : page->findChildren<QWidget*>()) {
+        if (!widget->isVisible()) continue;
+        EXPECT_TRUE(area.contains(RectIn(window, widget)))
+            << system << ": " << widget->metaObject()->className() << " runs past the page area";
+    }
+    // The heading: at the place of the window's own pages' headings, in capitals.
+    window->SelectPage(3);
+    QLabel* own = nullptr;
+    for (auto* label : window->pageWindow()->findChildren<QLabel*>())
+        if (label->text() == "DISK I/O SETTINGS") own = label;
+    ASSERT_NE(own, nullptr);
+    const QRect ownHeading = RectIn(window, own);
+    ASSERT_TRUE(window->SelectPage(
+        windows::OutputPageNumber({"ALSA", "PulseAudio", "WaveFile", "Null"}, system)));
+    auto* heading = window->findChild<QLabel*>("heading");
+    ASSERT_NE(heading, nullptr) << system;
+    EXPECT_EQ(heading->text(), heading->text().toUpper()) << system;
+    EXPECT_TRUE(heading->text().startsWith(QString::fromStdString(system).toUpper())) << system;
+    const QRect shown = RectIn(window, heading);
+    const QRect inked(shown.topLeft() + QPoint(heading->margin(), heading->margin()),
+                      heading->fontMetrics().size(0, heading->text()));
+    EXPECT_LE(std::abs(inked.left() - ownHeading.left()), 1) << system;
+    EXPECT_LE(std::abs(inked.top() - ownHeading.top()), 2) << system;
+}
+
+TEST(PreferencesWithPlugins, OutputPagesLieInsideThePageAreaAndStoreTheirChoice) {
     EnsureApp();
     kit::RecordingUiServices ui;
     kit::SetUi(&ui);
     playback_test::TempSettings temp;
+    // A device that is not present stays listed by its long name.
+    temp.file().WriteString("alsa", "device", "plughw:CARD=" + std::string(150, 'X') + ",DEV=0");
     const char* bin = std::getenv("QUORVEL_BIN_DIR");
     host::HostEnvironment env;
     env.programFolder = std::string(bin ? bin : ".") + "/";
@@ -507,14 +619,20 @@ TEST(PreferencesWithPlugins, WaveFilePageShowsInsideAndStoresItsPath) {
     windows::ShowPreferences(slot, memory, prefs);
     auto* window = qobject_cast<PreferencesWindow*>(slot.data());
     ASSERT_NE(window, nullptr);
-    bool found = false;
-    for (QTreeWidgetItemIterator it(window->tree()); *it; ++it) {
-        if ((*it)->text(0) != "WaveFile") continue;
-        window->tree()->setCurrentItem(*it);
-        found = true;
+    for (const char* system : {"ALSA", "PulseAudio", "WaveFile", "Null"}) {
+        bool found = false;
+        for (QTreeWidgetItemIterator it(window->tree()); *it; ++it) {
+            if ((*it)->text(0) != system) continue;
+            window->tree()->setCurrentItem(*it);
+            found = true;
+        }
+        ASSERT_TRUE(found) << system << " is listed under Audio system";
+        ASSERT_NE(window->pluginPage(), nullptr) << system;
+        ExpectInsideThePageArea(window, system);
     }
-    ASSERT_TRUE(found) << "the WaveFile system is listed under Audio system";
-    ASSERT_NE(window->pluginPage(), nullptr);
+
+    ASSERT_TRUE(window->SelectPage(
+        windows::OutputPageNumber({"ALSA", "PulseAudio", "WaveFile", "Null"}, "WaveFile")));
     auto* path = window->findChild<QLineEdit*>("path");
     ASSERT_NE(path, nullptr);
     EXPECT_EQ(path->window(), window);
