@@ -142,8 +142,18 @@ void ArtworkWindow::OnPaint(QPainter& painter) {
 }
 
 void ArtworkWindow::OnSize(kit::SizeKind kind) {
-    // The buffer keeps its size until the next size choice or track change.
-    if (kind != kit::SizeKind::Minimized) sizer_.Layout();
+    if (kind == kit::SizeKind::Minimized) return;
+    sizer_.Layout();
+    // The kept picture is drawn again at the new size at once, as a size from the menu is:
+    // a buffer kept at the old size until the next track would crop the cover or leave a
+    // band of the window unpainted.
+    const QSize size = ImageControlRect().size();
+    if (backBuffer_.isNull() || size.isEmpty() || size == backBuffer_.size()) return;
+    backBuffer_ = QImage(size, QImage::Format_ARGB32_Premultiplied);
+    ClearBuffer();
+    imageRect_ = ImageControlRect();
+    DrawImage();
+    update();
 }
 
 void ArtworkWindow::OnCommand(int id) {

@@ -187,5 +187,37 @@ TEST_F(ArtworkWindowTest, SizeItemsSetTheWindowAndAnUnlistedStoredWidthChecksNon
     EXPECT_EQ(settings_->ReadInt("quorvel", "artwork_wnd_w", 0), 400);
 }
 
+TEST_F(ArtworkWindowTest, AResizedWindowShowsTheWholeCoverAtItsNewSize) {
+    // Green with a blue lower right quarter.
+    QImage cover(64, 64, QImage::Format_RGB32);
+    cover.fill(0x00FF00);
+    for (int y = 32; y < 64; ++y)
+        for (int x = 32; x < 64; ++x) cover.setPixel(x, y, 0x0000FF);
+    current_ = dir_.file("song.flac");
+    ASSERT_TRUE(cover.save(QString::fromStdString(dir_.file("song.jpg")), "JPG", 95));
+    ArtworkWindow* window = Toggle();
+    ASSERT_NE(window, nullptr);
+    for (const QSize& size : {QSize(520, 380), QSize(250, 450)}) {
+        window->resize(size);
+        ServeUntil([&] { return window->size() == size; });
+        const QImage shown = window->grab().toImage();
+        const double ratio = shown.devicePixelRatio();
+        auto colourAt = [&](double fx, double fy, uint32_t rgb) {
+            const int x = static_cast<int>(fx * (size.width() - 1) * ratio);
+            const int y = static_cast<int>(fy * (size.height() - 1) * ratio);
+            EXPECT_TRUE(Near(shown, x, y, rgb, 40))
+                << size.width() << "x" << size.height() << " at " << fx << "," << fy;
+        };
+        // The whole cover, stretched to the window: the quarters meet in its middle and
+        // the far corner is blue, not an unpainted band.
+        colourAt(0.01, 0.01, 0x00FF00);
+        colourAt(0.40, 0.40, 0x00FF00);
+        colourAt(0.99, 0.40, 0x00FF00);
+        colourAt(0.40, 0.99, 0x00FF00);
+        colourAt(0.60, 0.60, 0x0000FF);
+        colourAt(0.99, 0.99, 0x0000FF);
+    }
+}
+
 }  // namespace
 }  // namespace track_windows_test
