@@ -143,6 +143,7 @@ void MainDialog::CreatePanels() {
                                             env_.playlistOptions);
     view->setGeometry(0, top, client.width(), client.height() > top ? client.height() - top : 0);
     view->SetMainWindowCommandSink([this](int id) { SendCommand(id); });
+    view->SetDragTitleSink([this](const std::string& title) { SetTitle(title); });
     for (int id : {res::kCmdProperties, res::kCmdPreviewArtwork})
         view->SetCommandHandler(id, [this, id] { SendCommand(id); });
     state_.playlistView = view;

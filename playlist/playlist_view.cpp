@@ -265,6 +265,10 @@ void PlaylistView::SetMainWindowCommandSink(std::function<void(int)> sink) {
     mainWindowSink_ = std::move(sink);
 }
 
+void PlaylistView::SetDragTitleSink(std::function<void(const std::string&)> sink) {
+    dragTitleSink_ = std::move(sink);
+}
+
 void PlaylistView::Sort(int position) {
     SortByColumn(playlist_, position);
 }
@@ -333,9 +337,10 @@ void PlaylistView::DropFiles(const std::vector<std::string>& paths) {
 }
 
 void PlaylistView::OnRowDragMoved(int row) {
-    QString title = QStringLiteral("Quorvel ");
-    if (row >= 0) title += QStringLiteral("| Move to %1").arg(row + 1);
-    window()->setWindowTitle(title);
+    if (!dragTitleSink_) return;
+    std::string title = "Quorvel ";
+    if (row >= 0) title += "| Move to " + std::to_string(row + 1);
+    dragTitleSink_(title);
 }
 
 void PlaylistView::OnRowDragDropped(int row) {

@@ -88,6 +88,10 @@ class PlaylistView : public QWidget {
     void SetCommandHandler(int menuId, std::function<void()> handler);
     // Receives the clipboard commands (cut, copy, paste) meant for the main window.
     void SetMainWindowCommandSink(std::function<void(int commandId)> sink);
+    // Receives the title to show while rows are dragged ("Quorvel | Move to 4", or
+    // "Quorvel " away from the rows). The main window owns its title, so the view never
+    // sets it itself: the window's refresh then knows what is shown and restores it.
+    void SetDragTitleSink(std::function<void(const std::string& title)> sink);
 
     // The menus, for the window's own use and for tests (shown non-modally).
     QMenu* headerMenu() { return headerMenu_; }
@@ -118,6 +122,7 @@ class PlaylistView : public QWidget {
     QMenu* contextMenu_;
     std::map<int, std::function<void()>> handlers_;
     std::function<void(int)> mainWindowSink_;
+    std::function<void(const std::string&)> dragTitleSink_;
     bool saved_ = false;
 };
 

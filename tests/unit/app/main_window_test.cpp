@@ -2,11 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <QMouseEvent>
 #include <fstream>
 #include <iterator>
 
 #include "app/command_list.h"
 #include "comma_locale.h"
+#include "playlist/playlist_table.h"
+#include "playlist/playlist_view.h"
 #include "tests/unit/app/main_window_fixture.h"
 
 namespace app_test {
@@ -171,6 +174,29 @@ TEST_F(MainWindowTest, TitleShowsQueueHeadAndTransientStatusThenReturns) {
         window->player()->playQueue().clear();
     }
     EXPECT_EQ(window->ComposeTitle(), "Quorvel");
+}
+
+TEST_F(MainWindowTest, ARowDragShowsItsTargetInTheTitleAndTheRefreshRestoresItAfterwards) {
+    MainDialog* window = Open();
+    playlist::PlaylistView& view = *state_.playlistView;
+    for (int i = 0; i < 5; ++i) view.AddFile("/m/" + std::to_string(i) + ".flac");
+    view.playlist().SelectRows(1, 1, 1);
+    playlist::PlaylistTable& table = view.table();
+    auto mouse = [&](QEvent::Type type, int row, Qt::MouseButton button, Qt::MouseButtons held) {
+        const QPointF pos = table.visualRect(view.playlist().model().index(row, 2)).center();
+        QMouseEvent event(type, pos, table.viewport()->mapToGlobal(pos), button, held,
+                          Qt::NoModifier);
+        QApplication::sendEvent(table.viewport(), &event);
+    };
+    mouse(QEvent::MouseButtonPress, 1, Qt::LeftButton, Qt::LeftButton);
+    mouse(QEvent::MouseMove, 2, Qt::NoButton, Qt::LeftButton);
+    mouse(QEvent::MouseMove, 3, Qt::NoButton, Qt::LeftButton);
+    mouse(QEvent::MouseMove, 3, Qt::NoButton, Qt::LeftButton);
+    ASSERT_TRUE(table.dragging());
+    EXPECT_EQ(window->windowTitle(), "Quorvel | Move to 4");
+    mouse(QEvent::MouseButtonRelease, 3, Qt::LeftButton, Qt::NoButton);
+    EXPECT_TRUE(ServeUntil([&] { return window->windowTitle() == "Quorvel"; }))
+        << window->windowTitle().toStdString();
 }
 
 TEST_F(MainWindowTest, GoesOfflineInTheBackgroundAndOnlineWhenActivated) {

@@ -236,7 +236,8 @@ TEST_F(ViewTest, DropThatAddsNothingFocusesTheLastRow) {
 TEST_F(ViewTest, DraggingSelectedRowsShowsTheTargetAndMovesThem) {
     auto view = Open();
     for (int i = 0; i < 5; ++i) view->AddFile("/known/" + std::to_string(i));
-    QWidget& window = *view->window();
+    std::string title;
+    view->SetDragTitleSink([&](const std::string& shown) { title = shown; });
     view->playlist().SelectRows(1, 1, 1);
 
     Mouse(*view, QEvent::MouseButtonPress, 1, Qt::LeftButton, Qt::LeftButton);
@@ -244,7 +245,7 @@ TEST_F(ViewTest, DraggingSelectedRowsShowsTheTargetAndMovesThem) {
     Mouse(*view, QEvent::MouseMove, 3, Qt::NoButton, Qt::LeftButton);
     Mouse(*view, QEvent::MouseMove, 3, Qt::NoButton, Qt::LeftButton);
     EXPECT_TRUE(view->table().dragging());
-    EXPECT_EQ(window.windowTitle(), "Quorvel | Move to 4");
+    EXPECT_EQ(title, "Quorvel | Move to 4");
     Mouse(*view, QEvent::MouseButtonRelease, 3, Qt::LeftButton, Qt::NoButton);
 
     EXPECT_FALSE(view->table().dragging());
