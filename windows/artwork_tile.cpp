@@ -36,14 +36,29 @@ std::string TileCaption(const std::string& path) {
     return name.substr(0, cut) + "...";
 }
 
+QString FitCaption(const std::string& caption, const QFont& font, int width) {
+    static const QString dots = QStringLiteral("...");
+    const QFontMetrics metrics(font);
+    QString text = QString::fromStdString(caption);
+    if (metrics.horizontalAdvance(text) <= width) return text;
+    // Cut further than the 38 bytes where wide letters need it, so that the dots show:
+    // a caption clipped at the tile's edge would not say that it was cut.
+    if (text.endsWith(dots)) text.chop(dots.size());
+    while (!text.isEmpty() && metrics.horizontalAdvance(text + dots) > width) {
+        text.chop(text.size() >= 2 && text.back().isLowSurrogate() ? 2 : 1);
+    }
+    return text + dots;
+}
+
 ArtworkTile::ArtworkTile(QImage image, std::string caption, int row,
                          std::function<void(int)> onClick)
     : image_(std::move(image)),
       caption_(std::move(caption)),
-      shownCaption_(QString::fromStdString(caption_)),
       font_(kit::FontForCellHeight("Arial", 12, 400)),
       row_(row),
-      onClick_(std::move(onClick)) {}
+      onClick_(std::move(onClick)) {
+    shownCaption_ = FitCaption(caption_, font_, kTileSide);
+}
 
 int ArtworkTile::OnMouseDown(QPoint) {
     pressed_ = true;

@@ -25,6 +25,10 @@ QImage TileImage(const kit::Bitmap& picture);
 // character, so no character is shown broken.
 std::string TileCaption(const std::string& path);
 
+// What a tile shows of `caption` in `font`: the caption itself when it fits `width`
+// pixels, otherwise as much of it as fits followed by "...".
+QString FitCaption(const std::string& caption, const QFont& font, int width);
+
 class ArtworkTile : public kit::VirtualWindow {
   public:
     ArtworkTile(QImage image, std::string caption, int row, std::function<void(int row)> onClick);
@@ -32,6 +36,8 @@ class ArtworkTile : public kit::VirtualWindow {
     int row() const { return row_; }
     bool pressed() const { return pressed_; }
     const std::string& caption() const { return caption_; }
+    const QString& shownCaption() const { return shownCaption_; }
+    const QFont& captionFont() const { return font_; }
 
     int OnMouseDown(QPoint pt) override;
     void OnMouseUp(QPoint pt) override;

@@ -7,6 +7,7 @@
 
 #include "test_images.h"
 #include "track_windows_fixture.h"
+#include "windows/artwork_tile.h"
 #include "windows/preview_artwork_window.h"
 
 namespace track_windows_test {
@@ -38,6 +39,32 @@ TEST(PreviewCaption, LongNamesAreCutTo38BytesAndDots) {
     // A cut inside a two-byte character backs off to its start.
     std::string accented = std::string(37, 'c') + "\xC3\xA9" + std::string(10, 'd');
     EXPECT_EQ(windows::TileCaption(accented), std::string(37, 'c') + "...");
+}
+
+TEST(PreviewCaption, TheShownCaptionWithItsDotsFitsTheTile) {
+    EnsureApp();
+    struct Case {
+        std::string name;
+        bool cut;
+    } cases[] = {
+        {std::string(43, 'W') + ".flac", true},  // wide letters: cut further than 38 bytes
+        {std::string(43, 'i'), true},            // narrow ones: the 38 bytes fit
+        {std::string(40, 'M'), true},            // whole by its length, too wide to show
+        {"x.flac", false},
+    };
+    for (const Case& c : cases) {
+        windows::ArtworkTile tile(QImage(), windows::TileCaption("/m/" + c.name), 0, nullptr);
+        const QString shown = tile.shownCaption();
+        const QRect bounds = QFontMetrics(tile.captionFont()).boundingRect(shown);
+        EXPECT_LE(bounds.right(), windows::kTileSide) << c.name;
+        EXPECT_GE(bounds.left(), 0) << c.name;
+        EXPECT_EQ(shown.endsWith("..."), c.cut) << c.name;
+        EXPECT_TRUE(QString::fromStdString(c.name).startsWith(shown.chopped(c.cut ? 3 : 0)))
+            << c.name;
+    }
+    windows::ArtworkTile narrow(QImage(), windows::TileCaption("/m/" + std::string(43, 'i')), 0,
+                                nullptr);
+    EXPECT_EQ(narrow.shownCaption().toStdString(), std::string(38, 'i') + "...");
 }
 
 class PreviewWindowTest : public TrackWindowsTest {
