@@ -2,6 +2,7 @@
 
 #include <functional>
 #include <future>
+#include <new>
 #include <optional>
 #include <system_error>
 
@@ -125,30 +126,50 @@ PastedRows ReadPastedRows(std::string_view text, int32_t key) {
     return first;
 }
 
-// The text of the selected rows, top first, each numbered with its row index; null when no
-// row is selected. It is written over the previous text, taken out of the Player meanwhile:
-// copying often reuses its memory instead of filling fresh memory each time.
-std::unique_ptr<playback::TrackClipboard> BuildClipboardText(Playlist& list) {
-    const std::vector<int> selected = list.SelectedRows();
-    if (selected.empty()) return nullptr;
+// The text of the selected rows, top first, each numbered with its row index; no text when
+// no row is selected, or when the memory for it cannot be had (`failed`). It is written
+// over the previous text, taken out of the Player meanwhile: copying often reuses its memory
+// instead of filling fresh memory each time. A copy that fails puts the previous text back
+// whole.
+struct ClipboardText {
     std::unique_ptr<playback::TrackClipboard> text;
-    {
-        PlayerLockGuard lock(PlayerLock());
-        text = list.player().TakeTrackClipboard();
+    bool failed = false;
+};
+
+ClipboardText BuildClipboardText(Playlist& list) {
+    std::unique_ptr<playback::TrackClipboard> text;
+    bool hadText = false;
+    try {
+        const std::vector<int> selected = list.SelectedRows();
+        if (selected.empty()) return {};
+        {
+            PlayerLockGuard lock(PlayerLock());
+            text = list.player().TakeTrackClipboard();
+        }
+        hadText = text != nullptr;
+        if (!text) text = std::make_unique<playback::TrackClipboard>();
+        WritePlaylistMemory(list.model().rows(), selected, *text);
+        return {std::move(text), false};
+    } catch (const std::bad_alloc&) {
+        if (hadText) {
+            PlayerLockGuard lock(PlayerLock());
+            list.player().SetTrackClipboard(std::move(text));
+        }
+        return {nullptr, true};
     }
-    if (!text) text = std::make_unique<playback::TrackClipboard>();
-    *text = WritePlaylistMemory(list.model().rows(), selected, std::move(*text));
-    return text;
 }
 
 }  // namespace
 
 std::string CopyTracks(Playlist& list) {
-    return Install(BuildClipboardText(list), "Copied", list.player());
+    return Install(BuildClipboardText(list).text, "Copied", list.player());
 }
 
 std::string CutTracks(Playlist& list) {
-    std::string status = Install(BuildClipboardText(list), "Cut", list.player());
+    ClipboardText built = BuildClipboardText(list);
+    // Rows that could not be copied stay where they are: removing them would lose them.
+    if (built.failed) return {};
+    std::string status = Install(std::move(built.text), "Cut", list.player());
     DeleteSelected(list);
     return status;
 }

@@ -162,12 +162,10 @@ bool WritePlaylistFile(const std::string& path, const RowStore& rows) {
     return file.commit();
 }
 
-std::string WritePlaylistMemory(const RowStore& rows, const std::vector<int>& selected,
-                                std::string reuse) {
-    LineWriter out(false);
-    out.text() = std::move(reuse);
-    out.text().clear();
-    // Room for the whole text up front: copying many rows never moves what is written.
+void WritePlaylistMemory(const RowStore& rows, const std::vector<int>& selected,
+                         std::string& text) {
+    // Room for the whole text up front: copying many rows never moves what is written. The
+    // count is an upper bound, so once the room is there, writing allocates nothing.
     size_t keyBytes = 0;
     for (int c = 0; c < kColumnCount; ++c) keyBytes += std::strlen(ColumnKey(c));
     constexpr size_t kPerCell = 4;   // space, two quotes, NUL
@@ -177,9 +175,14 @@ std::string WritePlaylistMemory(const RowStore& rows, const std::vector<int>& se
         bytes += keyBytes + kColumnCount * kPerCell + kPerItem;
         for (int c = 0; c < kColumnCount; ++c) bytes += rows.cell(row, c).size();
     }
-    // A small copy after a large one gives the large buffer back instead of keeping it.
-    if (out.text().capacity() > 2 * bytes + 4096) std::string().swap(out.text());
-    if (out.text().capacity() < bytes) {
+    LineWriter out(false);
+    // The new memory is had before the old text is touched, so that a copy that cannot
+    // have it leaves the old text whole. A small copy after a large one gives the large
+    // buffer back instead of reusing it.
+    if (text.capacity() >= bytes && text.capacity() <= 2 * bytes + 4096) {
+        out.text() = std::move(text);
+        out.text().clear();
+    } else {
         out.text().reserve(bytes);
         // Tens of megabytes for a large copy, written once from start to end.
         kit::AdviseHugePages(out.text().data(), bytes);
@@ -187,7 +190,13 @@ std::string WritePlaylistMemory(const RowStore& rows, const std::vector<int>& se
     out.Line(kHeaderLine);
     for (int row : selected) WriteItem(out, rows, row, row);
     out.Line(">");
-    return std::move(out.text());
+    text = std::move(out.text());
+}
+
+std::string WritePlaylistMemory(const RowStore& rows, const std::vector<int>& selected) {
+    std::string text;
+    WritePlaylistMemory(rows, selected, text);
+    return text;
 }
 
 }  // namespace playlist

@@ -32,10 +32,11 @@ std::string QuoteValue(std::string_view value);
 bool WritePlaylistFile(const std::string& path, const RowStore& rows);
 
 // The in-memory form of the rows `selected` (indices in ascending order), each block
-// numbered with its row index. Written over `reuse`, whose memory serves again when it is
+// numbered with its row index, written over `text`, whose memory serves again when it is
 // large enough (and not more than twice too large): filling fresh memory costs more than
-// writing the text.
-std::string WritePlaylistMemory(const RowStore& rows, const std::vector<int>& selected,
-                                std::string reuse = {});
+// writing the text. Throws std::bad_alloc when the memory for the text cannot be had,
+// leaving `text` as it was.
+void WritePlaylistMemory(const RowStore& rows, const std::vector<int>& selected, std::string& text);
+std::string WritePlaylistMemory(const RowStore& rows, const std::vector<int>& selected);
 
 }  // namespace playlist

@@ -6,7 +6,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
+#include <cstdlib>
 #include <functional>
+#include <new>
 #include <string>
 
 #include "fake_tags.h"
@@ -16,6 +19,28 @@
 #include "playlist/playlist.h"
 #include "playlist/playlist_reader.h"
 #include "rows_in_step.h"
+
+namespace {
+
+// While not 0, every allocation of at least this many bytes fails, as when memory runs out.
+std::atomic<size_t> g_failFrom{0};
+
+}  // namespace
+
+void* operator new(size_t size) {
+    const size_t failFrom = g_failFrom.load(std::memory_order_relaxed);
+    if (failFrom != 0 && size >= failFrom) throw std::bad_alloc();
+    if (void* block = std::malloc(size == 0 ? 1 : size)) return block;
+    throw std::bad_alloc();
+}
+
+void operator delete(void* block) noexcept {
+    std::free(block);
+}
+
+void operator delete(void* block, size_t) noexcept {
+    std::free(block);
+}
 
 namespace playlist {
 namespace {
@@ -164,6 +189,45 @@ TEST_F(ClipboardTest, ACopyReusesTheTextsMemoryButASmallOneGivesALargeBufferBack
     CopyTracks(list);
     EXPECT_LT(Clipboard()->capacity(), size_t{64} << 10);
     EXPECT_EQ(ReadClipboardRows(*Clipboard()).size(), 1u);
+}
+
+TEST_F(ClipboardTest, ACopyOrCutThatCannotHaveItsMemoryKeepsTheClipboardAndTheRows) {
+    // About 2 KB of text per row: a copy of 40 rows needs one block of 80 KB.
+    for (int i = 0; i < 40; ++i) {
+        FakeTagValues v;
+        v.title = "t" + std::to_string(i);
+        v.filePath = "/m/" + v.title;
+        v.comment = std::string(2000, 'c');
+        Add(v);
+    }
+    const auto copyFailing = [&](auto operation) {
+        struct Failing {
+            Failing() { g_failFrom = 64 << 10; }
+            ~Failing() { g_failFrom = 0; }
+        } failing;
+        return operation(list);
+    };
+    list.SelectRows(0, 39, 0);
+    EXPECT_EQ(copyFailing(CopyTracks), "");
+    EXPECT_EQ(Clipboard(), nullptr);  // none before, none after: nothing to paste
+
+    Select({3}, 3);
+    CopyTracks(list);
+    ASSERT_NE(Clipboard(), nullptr);
+    const std::string before = *Clipboard();
+    list.SelectRows(0, 39, 0);
+    EXPECT_EQ(copyFailing(CopyTracks), "");
+    ASSERT_NE(Clipboard(), nullptr);
+    EXPECT_EQ(*Clipboard(), before);
+    EXPECT_EQ(copyFailing(CutTracks), "");
+    EXPECT_EQ(list.model().count(), 40);
+    EXPECT_EQ(*Clipboard(), before);
+    ExpectInStep();
+
+    // With the memory there, the same cut goes through.
+    EXPECT_NE(CutTracks(list), "");
+    EXPECT_EQ(list.model().count(), 0);
+    EXPECT_EQ(ReadClipboardRows(*Clipboard()).size(), 40u);
 }
 
 TEST_F(ClipboardTest, CutRemovesTheRowsAndPastingThemBackRestoresThem) {
