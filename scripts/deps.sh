@@ -10,8 +10,12 @@ packages=(
   libminizip-dev zlib1g-dev libpng-dev libjpeg-dev
   libflac-dev libmpg123-dev libtag1-dev libssl-dev libsoxr-dev
   libasound2-dev libpulse-dev liburing-dev
+  libxkbcommon-dev libxkbcommon-x11-dev x11-xkb-utils
   libgtest-dev libgmock-dev libbenchmark-dev libmp3lame-dev
   fonts-liberation2 fonts-dejavu-core locales
+  # Tags hold every script and emoji: Noto covers what Liberation and DejaVu lack (CJK,
+  # Indic, Thai ... and colour emoji), so cells show glyphs rather than boxes.
+  fonts-noto-core fonts-noto-cjk fonts-noto-color-emoji
   flac mpg123 sox xvfb xauth xdotool imagemagick pulseaudio
   dbus-daemon playerctl desktop-file-utils
 )
