@@ -3,6 +3,10 @@
 #include "windows/license_window.h"
 
 #include <QPlainTextEdit>
+#include <QTextBlock>
+#include <QTextLayout>
+#include <fstream>
+#include <iterator>
 
 #include "resources/resource_ids.h"
 #include "windows_fixture.h"
@@ -104,6 +108,38 @@ TEST_F(LicenseWindowTest, TheTextBoxFollowsTheWindowAndEachOpeningHasTheDefaultS
     window = Open();
     EXPECT_EQ(window->size(), QSize(400, 400));
     EXPECT_EQ(window->pos(), QPoint(30, 40));
+}
+
+// The shipped license in the window's 400 pixels: each paragraph is wrapped once, by the
+// box, so no line ends short in the middle of a paragraph.
+TEST_F(LicenseWindowTest, TheShippedLicenseWrapsOnlyAtTheBoxEdge) {
+    const char* bin = std::getenv("QUORVEL_BIN_DIR");
+    std::ifstream in(std::string(bin ? bin : ".") + "/license.txt", std::ios::binary);
+    const std::string shipped((std::istreambuf_iterator<char>(in)), {});
+    ASSERT_GT(shipped.size(), 500u);
+    WriteFile("license.txt", shipped);
+    windows::LicenseWindow* window = OpenFilled();
+    ASSERT_NE(window, nullptr);
+    window->show();
+    QPlainTextEdit* box = window->textBox();
+    ASSERT_TRUE(ServeUntil([&] { return box->viewport()->width() > 300; }));
+    const qreal textWidth = box->viewport()->width() - 2 * box->document()->documentMargin();
+    int wrapped = 0;
+    for (QTextBlock block = box->document()->begin(); block.isValid(); block = block.next()) {
+        if (block.text().isEmpty()) continue;  // a gap between paragraphs
+        const QTextLayout* layout = block.layout();
+        // A paragraph goes on in the next block when that is not a gap.
+        const bool goesOn = block.next().isValid() && !block.next().text().isEmpty();
+        for (int i = 0; i < layout->lineCount(); ++i) {
+            const bool paragraphEnd = i == layout->lineCount() - 1 && !goesOn;
+            if (paragraphEnd) continue;
+            EXPECT_GT(layout->lineAt(i).naturalTextWidth(), textWidth * 0.6)
+                << "a short line inside: " << block.text().toStdString();
+        }
+        wrapped += layout->lineCount() > 1 ? 1 : 0;
+    }
+    EXPECT_GT(wrapped, 0) << "the long paragraphs are wrapped by the box";
+    Close();
 }
 
 }  // namespace
