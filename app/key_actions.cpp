@@ -257,23 +257,26 @@ bool KeyActions::eventFilter(QObject* watched, QEvent* event) {
     return true;
 }
 
-bool KeyActions::Matches(const std::string& name, const QKeyEvent& event) const {
+bool KeyActions::Matches(const std::string& name, const kit::VirtualKey& key) const {
     const KeyBinding binding = table_.Find(name);
-    const kit::VirtualKey key = kit::VirtualKeyOf(event);
     return key.code == binding.key && int(key.ctrl) == binding.ctrl &&
            int(key.alt) == binding.alt && int(key.shift) == binding.shift;
 }
 
 bool KeyActions::Dispatch(QKeyEvent& event, QWidget* receiver) {
     if (!Within(main_, receiver)) return DialogKey(event, receiver);
+    // Keys are matched by the key pressed, not the character it types: a letter or digit
+    // binding works under any keyboard layout.
+    const kit::VirtualKey key =
+        layouts_ ? kit::VirtualKeyOf(event, *layouts_) : kit::VirtualKeyOf(event);
     for (const char* name : kFirstGroup) {
-        if (!Matches(name, event)) continue;
+        if (!Matches(name, key)) continue;
         // While a drag holds the mouse the key is swallowed without effect.
         if (!kit::AnyMouseCapture()) Perform(name);
         return true;
     }
     for (const char* name : kSecondGroup) {
-        if (!Matches(name, event)) continue;
+        if (!Matches(name, key)) continue;
         const std::string action = name;
         if (action == "EatEscape" || !kit::AnyMouseCapture()) Perform(action);
         return true;

@@ -10,10 +10,13 @@
 #include <QPointer>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "kit/dialog.h"
+#include "kit/keyboard_layouts.h"
+#include "kit/virtual_keys.h"
 
 class QKeyEvent;
 
@@ -74,12 +77,14 @@ class KeyActions : public QObject {
     void UnregisterModelessWindow(kit::Dialog* window);
 
     const KeyBindingTable& table() const { return table_; }
+    // Names keys through `layouts` instead of the display's keymap (where there is none).
+    void UseKeyboardLayouts(kit::KeyboardLayouts layouts) { layouts_ = std::move(layouts); }
 
   protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
   private:
-    bool Matches(const std::string& name, const QKeyEvent& event) const;
+    bool Matches(const std::string& name, const kit::VirtualKey& key) const;
     bool DialogKey(QKeyEvent& event, QWidget* receiver);
     void Perform(const std::string& name);
 
@@ -87,6 +92,7 @@ class KeyActions : public QObject {
     KeyActionTargets targets_;
     KeyBindingTable table_;
     std::vector<QPointer<kit::Dialog>> modeless_;
+    std::optional<kit::KeyboardLayouts> layouts_;
 };
 
 }  // namespace app

@@ -2,6 +2,8 @@
 
 #include <QKeyEvent>
 
+#include "kit/keyboard_layouts.h"
+
 namespace kit {
 
 namespace {
@@ -50,12 +52,34 @@ uint8_t CodeOf(int key) {
     }
 }
 
+// A key that types a character other than a Latin letter or digit, whose place the
+// keymap can tell.
+bool NamedByPlace(const QKeyEvent& event) {
+    const int key = event.key();
+    return key > 0 && key < Qt::Key_Escape && CodeOf(key) == 0 && event.nativeScanCode() != 0;
+}
+
+uint8_t CodeByPlace(const QKeyEvent& event, const KeyboardLayouts& layouts) {
+    // Without the keymap nobody knows whether a Latin layout is active, and on one a
+    // punctuation key may sit where the US layout has a letter (the French "," on M):
+    // only keys that type letters of another alphabet or accented letters are named by
+    // their place then.
+    if (!layouts.known() && !QChar::isLetter(static_cast<char32_t>(event.key()))) return 0;
+    return static_cast<uint8_t>(layouts.LatinCharOf(event.nativeScanCode()));
+}
+
 }  // namespace
 
 VirtualKey VirtualKeyOf(const QKeyEvent& event) {
+    // Reading the keymap takes a few requests to the display, so only keys that need it do.
+    if (!NamedByPlace(event)) return VirtualKeyOf(event, KeyboardLayouts());
+    return VirtualKeyOf(event, KeyboardLayouts::OfDisplay());
+}
+
+VirtualKey VirtualKeyOf(const QKeyEvent& event, const KeyboardLayouts& layouts) {
     const Qt::KeyboardModifiers modifiers = event.modifiers();
     VirtualKey key;
-    key.code = CodeOf(event.key());
+    key.code = NamedByPlace(event) ? CodeByPlace(event, layouts) : CodeOf(event.key());
     key.ctrl = modifiers.testFlag(Qt::ControlModifier);
     key.alt = modifiers.testFlag(Qt::AltModifier);
     key.shift = modifiers.testFlag(Qt::ShiftModifier);

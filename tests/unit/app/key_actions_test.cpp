@@ -3,6 +3,7 @@
 #include "app/key_actions.h"
 
 #include <gtest/gtest.h>
+#include <xkbcommon/xkbcommon-keysyms.h>
 
 #include <QKeyEvent>
 #include <set>
@@ -128,6 +129,63 @@ TEST(KeyActions, EachKeyWithItsExactModifiersReachesItsAction) {
     Press(inside, Qt::Key_V, none, true);
     Press(inside, Qt::Key_V, none, true);
     EXPECT_EQ(r.calls, (std::vector<std::string>{"cmd 40204", "cmd 40204"}));
+}
+
+TEST(KeyActions, LettersAndDigitsAreTheKeysPressedWhateverTheKeyboardLayout) {
+    EnsureApp();
+    QWidget main;
+    auto* inside = new QWidget(&main);
+    Recorded r;
+    app::KeyActions actions(&main, RecordingTargets(r));
+    const Qt::KeyboardModifiers none = Qt::NoModifier, ctrl = Qt::ControlModifier,
+                                alt = Qt::AltModifier;
+    const std::string repeat = "cmd 40277", reverse = "cmd 40313", fullVolume = "cmd 40208",
+                      properties = "panel 40368", artwork = "cmd 40294",
+                      mute = "cmd " + std::to_string(res::kCmdMute),
+                      pause = "cmd " + std::to_string(res::kCmdPause);
+    // Events as the X server sends them: the key code of the physical key (evdev numbering:
+    // 12 is the 3 key, 19 the 0 key, 24 Q, 27 R, 29 Y, 58 M) and the symbol it types.
+    struct Case {
+        const char* layouts;  // empty: no keymap known
+        int key;
+        uint32_t keysym;
+        uint32_t keycode;
+        Qt::KeyboardModifiers modifiers;
+        std::string expected;  // empty: the key is not an action
+    } cases[] = {
+        {"us", Qt::Key_R, XKB_KEY_r, 27, none, repeat},
+        {"us", Qt::Key_Comma, XKB_KEY_comma, 59, none, ""},
+        {"ru", 0x41A, XKB_KEY_Cyrillic_ka, 27, none, repeat},
+        {"ru", 0x41A, XKB_KEY_Cyrillic_ka, 27, ctrl, reverse},
+        {"ru", 0x42C, XKB_KEY_Cyrillic_softsign, 58, none, mute},
+        {"ru", Qt::Key_0, XKB_KEY_0, 19, none, fullVolume},
+        {"ru", Qt::Key_3, XKB_KEY_3, 12, alt, properties},
+        {"fr", Qt::Key_Agrave, XKB_KEY_agrave, 19, none, fullVolume},
+        {"fr", Qt::Key_QuoteDbl, XKB_KEY_quotedbl, 12, alt, properties},
+        {"fr", Qt::Key_A, XKB_KEY_a, 24, none, artwork},     // AZERTY: A where US has Q
+        {"fr", Qt::Key_Comma, XKB_KEY_comma, 58, none, ""},  // where US has M
+        // The first layout that types Latin letters names the key: Z where US has Y.
+        {"ru,de", 0x41D, XKB_KEY_Cyrillic_en, 29, none, pause},
+        // Without a keymap, letters of other alphabets and accented ones go by the US places.
+        {"", 0x41A, XKB_KEY_Cyrillic_ka, 27, ctrl, reverse},
+        {"", Qt::Key_Agrave, XKB_KEY_agrave, 19, none, fullVolume},
+        {"", Qt::Key_Comma, XKB_KEY_comma, 58, none, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.layouts) + " keycode " + std::to_string(c.keycode));
+        const kit::KeyboardLayouts layouts =
+            *c.layouts ? kit::KeyboardLayouts::Compiled(c.layouts) : kit::KeyboardLayouts();
+        ASSERT_EQ(layouts.known(), *c.layouts != 0);
+        actions.UseKeyboardLayouts(layouts);
+        r.calls.clear();
+        QKeyEvent event(QEvent::KeyPress, c.key, c.modifiers, c.keycode, c.keysym, 0,
+                        QString(QChar(c.key)));
+        event.ignore();
+        QApplication::sendEvent(inside, &event);
+        EXPECT_EQ(event.isAccepted(), !c.expected.empty());
+        EXPECT_EQ(r.calls,
+                  c.expected.empty() ? std::vector<std::string>{} : std::vector{c.expected});
+    }
 }
 
 // A modeless window of the program: records the commands it receives.
