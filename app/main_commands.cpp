@@ -3,6 +3,7 @@
 // their menu items are greyed.
 #include "app/main_window.h"
 #include "app/version_text.h"
+#include "kit/modal.h"
 #include "kit/ui_services.h"
 #include "playback/player_lock.h"
 #include "playlist/clipboard.h"
@@ -125,7 +126,9 @@ void MainDialog::RegisterCommands() {
         {res::kCmdAddFiles, [this] { FileCommand(filetasks::Task::AddFiles); }},
         {res::kCmdLoadPlaylist, [this] { FileCommand(filetasks::Task::LoadPlaylist); }},
         {res::kCmdSavePlaylist, [this] { SavePlaylist(); }},
-        {res::kCmdExit, [this] { Destroy(); }},
+        // An exit that comes while a dialog runs (forwarded, a signal, the desktop's Quit)
+        // closes the dialog and ends the program once its loop has returned.
+        {res::kCmdExit, [this] { kit::CloseModalsThen(this, [this] { Destroy(); }); }},
 
         // EDIT
         {res::kCmdFind,

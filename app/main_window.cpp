@@ -7,6 +7,7 @@
 
 #include "app/command_list.h"
 #include "app/file_commands.h"
+#include "kit/modal.h"
 #include "kit/number_text.h"
 #include "playback/player_lock.h"
 #include "playlist/playlist_table.h"
@@ -528,7 +529,9 @@ void MainDialog::FileCommand(filetasks::Task task) {
 
 void MainDialog::OnFileProgressTick() {
     const bool busy = state_.fileTask.busy();
-    if (busy && !state_.fileProgress) {
+    // Not while a task waits for the user in a box: the progress window, modal as well,
+    // would take the input from the box it came after. It opens once the box is answered.
+    if (busy && !state_.fileProgress && !kit::ModalRunning()) {
         auto* window = new filetasks::FileProgressWindow(state_.fileTask, *env_.settings);
         if (window->Open(this)) state_.fileProgress = window;
     } else if (!busy && state_.fileProgress) {

@@ -5,6 +5,7 @@
 #include <QProgressBar>
 
 #include "filetasks/file_task.h"
+#include "kit/modal.h"
 #include "resources/resource_ids.h"
 #include "settings/settings_file.h"
 
@@ -71,7 +72,10 @@ void FileProgressWindow::Refresh() {
 
 void FileProgressWindow::OnCommand(int id) {
     // The window stays until the task has stopped and the main window closes it.
-    if (id == kCancelCommand) task_.Cancel();
+    if (id != kCancelCommand) return;
+    task_.Cancel();
+    // A task waiting for the answer to a box gives up as well.
+    kit::CloseModalsOf(this);
 }
 
 void FileProgressWindow::OnClose() {

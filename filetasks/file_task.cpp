@@ -265,6 +265,8 @@ void FileTask::SetCurrent(size_t index) {
 void FileTask::ShowLoadError(const std::string& path) {
     const std::string text(
         playlist::CutUtf8("Quorvel was unable to load:\n" + path, kMaxErrorBytes));
+    // Asked of the main window; while the progress window is open the box is shown over
+    // it instead, since the main window behind it takes no input.
     QWidget* owner = targets_.owner;
     ui_->Run([owner, &text] { kit::Ui().MessageBox(owner, "Quorvel error", text); });
 }

@@ -16,6 +16,8 @@
 #include <QTimerEvent>
 #include <QTreeWidget>
 
+#include "kit/modal.h"
+
 namespace kit {
 
 namespace {
@@ -182,6 +184,8 @@ void Dialog::BuildControls(const DialogTemplate& t) {
 void Dialog::Destroy() {
     if (destroyed_) return;
     destroyed_ = true;
+    // A box this window owns ends first, so its loop never runs on with a deleted owner.
+    CloseModalsOf(this);
     if (initialised_) OnDestroy();
     // Panels inside go after their parent, as on the platform.
     for (Dialog* child : findChildren<Dialog*>(Qt::FindDirectChildrenOnly)) child->Destroy();

@@ -6,6 +6,8 @@
 #include <QString>
 #include <QUrl>
 
+#include "kit/modal.h"
+
 namespace kit {
 
 namespace {
@@ -16,21 +18,23 @@ QtUiServices& QtServices() {
 UiServices* g_installed = nullptr;
 }  // namespace
 
-UiServices& Ui() { return g_installed ? *g_installed : QtServices(); }
+UiServices& Ui() {
+    return g_installed ? *g_installed : QtServices();
+}
 
-void SetUi(UiServices* services) { g_installed = services; }
+void SetUi(UiServices* services) {
+    g_installed = services;
+}
 
 namespace {
 void ShowBox(QMessageBox::Icon icon, QWidget* owner, const std::string& caption,
              const std::string& text) {
-    QMessageBox box(icon, QString::fromStdString(caption), QString::fromStdString(text),
-                    QMessageBox::Ok, owner);
-    box.exec();
+    RunModal(new QMessageBox(icon, QString::fromStdString(caption), QString::fromStdString(text),
+                             QMessageBox::Ok, owner));
 }
 }  // namespace
 
-void QtUiServices::MessageBox(QWidget* owner, const std::string& caption,
-                              const std::string& text) {
+void QtUiServices::MessageBox(QWidget* owner, const std::string& caption, const std::string& text) {
     ShowBox(QMessageBox::Warning, owner, caption, text);
 }
 
@@ -48,7 +52,9 @@ void QtUiServices::OpenWithDesktop(const std::string& path) {
     QDesktopServices::openUrl(QUrl::fromLocalFile(QString::fromStdString(path)));
 }
 
-void RecordingUiServices::OpenWithDesktop(const std::string& path) { opened.push_back(path); }
+void RecordingUiServices::OpenWithDesktop(const std::string& path) {
+    opened.push_back(path);
+}
 
 void QtUiServices::OpenUrl(const std::string& url) {
     QDesktopServices::openUrl(QUrl(QString::fromStdString(url)));
@@ -64,27 +70,38 @@ QStringList NameFilters(const std::vector<FileFilter>& filters) {
     }
     return nameFilters;
 }
+
+// Runs the dialog; the first path chosen, or empty when it was cancelled.
+std::string FirstChosen(QFileDialog* dialog) {
+    std::string chosen;
+    RunModal(dialog, [&] {
+        if (dialog->result() == QDialog::Accepted && !dialog->selectedFiles().isEmpty())
+            chosen = dialog->selectedFiles().front().toStdString();
+    });
+    return chosen;
+}
 }  // namespace
 
 std::string QtUiServices::FolderDialog(QWidget* owner, const std::string& title) {
-    QFileDialog dialog(owner, QString::fromStdString(title));
-    dialog.setFileMode(QFileDialog::Directory);
-    dialog.setOption(QFileDialog::ShowDirsOnly);
-    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return {};
-    return dialog.selectedFiles().front().toStdString();
+    auto* dialog = new QFileDialog(owner, QString::fromStdString(title));
+    dialog->setFileMode(QFileDialog::Directory);
+    dialog->setOption(QFileDialog::ShowDirsOnly);
+    return FirstChosen(dialog);
 }
 
 std::vector<std::string> QtUiServices::OpenFilesDialog(QWidget* owner, const std::string& title,
                                                        const std::vector<FileFilter>& filters,
                                                        const std::string& defaultExtension) {
-    QFileDialog dialog(owner, QString::fromStdString(title));
-    dialog.setAcceptMode(QFileDialog::AcceptOpen);
-    dialog.setFileMode(QFileDialog::ExistingFiles);
-    dialog.setNameFilters(NameFilters(filters));
-    dialog.setDefaultSuffix(QString::fromStdString(defaultExtension));
+    auto* dialog = new QFileDialog(owner, QString::fromStdString(title));
+    dialog->setAcceptMode(QFileDialog::AcceptOpen);
+    dialog->setFileMode(QFileDialog::ExistingFiles);
+    dialog->setNameFilters(NameFilters(filters));
+    dialog->setDefaultSuffix(QString::fromStdString(defaultExtension));
     std::vector<std::string> chosen;
-    if (dialog.exec() != QDialog::Accepted) return chosen;
-    for (const QString& file : dialog.selectedFiles()) chosen.push_back(file.toStdString());
+    RunModal(dialog, [&] {
+        if (dialog->result() != QDialog::Accepted) return;
+        for (const QString& file : dialog->selectedFiles()) chosen.push_back(file.toStdString());
+    });
     return chosen;
 }
 
@@ -110,19 +127,12 @@ std::vector<std::string> RecordingUiServices::OpenFilesDialog(
 std::string QtUiServices::SaveFileDialog(QWidget* owner, const std::string& title,
                                          const std::vector<FileFilter>& filters,
                                          const std::string& defaultExtension) {
-    QStringList nameFilters;
-    for (const FileFilter& filter : filters) {
-        QString patterns = QString::fromStdString(filter.patterns);
-        patterns.replace(';', ' ');
-        nameFilters << QString::fromStdString(filter.description) + " (" + patterns + ")";
-    }
-    QFileDialog dialog(owner, QString::fromStdString(title));
-    dialog.setAcceptMode(QFileDialog::AcceptSave);
-    dialog.setFileMode(QFileDialog::AnyFile);
-    dialog.setNameFilters(nameFilters);
-    dialog.setDefaultSuffix(QString::fromStdString(defaultExtension));
-    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return {};
-    return dialog.selectedFiles().front().toStdString();
+    auto* dialog = new QFileDialog(owner, QString::fromStdString(title));
+    dialog->setAcceptMode(QFileDialog::AcceptSave);
+    dialog->setFileMode(QFileDialog::AnyFile);
+    dialog->setNameFilters(NameFilters(filters));
+    dialog->setDefaultSuffix(QString::fromStdString(defaultExtension));
+    return FirstChosen(dialog);
 }
 
 void RecordingUiServices::OpenUrl(const std::string& url) {

@@ -2,6 +2,7 @@
 #include <QColor>
 #include <QColorDialog>
 
+#include "kit/modal.h"
 #include "kit/ui_services.h"
 
 namespace kit {
@@ -25,12 +26,14 @@ bool QtUiServices::ColorDialog(QWidget* owner, uint32_t initial,
     // before and taken back after, so each caller keeps its own.
     for (int i = 0; i < QColorDialog::customCount() && i < 16; ++i)
         QColorDialog::setCustomColor(i, FromRgb(customColors[static_cast<size_t>(i)]));
-    QColorDialog dialog(FromRgb(initial), owner);
-    const bool accepted = dialog.exec() == QDialog::Accepted;
+    auto* dialog = new QColorDialog(FromRgb(initial), owner);
+    QColor selected;
+    const bool accepted =
+        RunModal(dialog, [&] { selected = dialog->selectedColor(); }) == QDialog::Accepted;
     for (int i = 0; i < QColorDialog::customCount() && i < 16; ++i)
         customColors[static_cast<size_t>(i)] = ToRgb(QColorDialog::customColor(i));
     if (!accepted) return false;
-    chosen = ToRgb(dialog.selectedColor());
+    chosen = ToRgb(selected);
     return true;
 }
 
