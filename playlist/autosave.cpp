@@ -4,6 +4,7 @@
 #include <system_error>
 
 #include "playlist/playlist.h"
+#include "playlist/playlist_reader.h"
 
 namespace playlist {
 
@@ -30,8 +31,11 @@ bool Taken(const std::string& path) {
 }  // namespace
 
 bool Autosave::Load(Playlist& playlist) {
-    bool read = playlist.ReadFile(path_);
-    unread_ = !read && HoldsSomething(path_);
+    ReadCounts counts;
+    const bool read = playlist.ReadFile(path_, &counts);
+    // A file read only in part (fewer rows than items, or lines that could not be read) is
+    // kept like an unreadable one: the next save would replace it by the part.
+    unread_ = read ? counts.lost() : HoldsSomething(path_);
     return read;
 }
 

@@ -1,7 +1,8 @@
 // The autosaved playlist in the settings folder: read when the playlist view starts and
-// written when it ends. A file that exists but could not be read (a damaged header, a
-// version this program refuses, a folder in its place) is the user's data all the same: it
-// is moved aside before the first write, never overwritten.
+// written when it ends. A file that exists but could not be read whole (a damaged header, a
+// version this program refuses, a folder in its place, fewer rows than items, a line that
+// could not be read) is the user's data all the same: it is moved aside before the first
+// write, never overwritten.
 //
 // Threads: the UI thread.
 #pragma once
@@ -18,8 +19,9 @@ class Autosave {
 
     const std::string& path() const { return path_; }
 
-    // Reads the file into `playlist`. False when there was nothing usable; a file that
-    // exists and holds something is then kept for MoveAsideIfUnread.
+    // Reads the file into `playlist`. False when there was nothing usable. A file that
+    // exists and holds something that did not all reach the playlist is kept for
+    // MoveAsideIfUnread.
     bool Load(Playlist& playlist);
     // Writes `playlist` in place of the file. False when the write failed or when an
     // unread file could not be moved aside (it is then left alone and nothing is written).

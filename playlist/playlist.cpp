@@ -123,7 +123,7 @@ void Playlist::Clear() {
     });
 }
 
-bool Playlist::ReadLines(LineSource& lines) {
+bool Playlist::ReadLines(LineSource& lines, ReadCounts* counts) {
     // Rows read meanwhile reach the list together about once per frame, so that a long
     // playlist is laid out and painted a few times while it loads, not after every batch.
     std::vector<CellTexts> pending;
@@ -135,19 +135,20 @@ bool Playlist::ReadLines(LineSource& lines) {
         lastAppend = Clock::now();
         return open;
     };
-    const bool read = ReadPlaylistLines(lines, [&](std::vector<CellTexts>& rows) {
+    auto take = [&](std::vector<CellTexts>& rows) {
         pending.insert(pending.end(), std::make_move_iterator(rows.begin()),
                        std::make_move_iterator(rows.end()));
         return Clock::now() - lastAppend < kAppendPeriod || append();
-    });
+    };
+    const bool read = ReadPlaylistLines(lines, take, counts);
     append();
     return read;
 }
 
-bool Playlist::ReadFile(const std::string& path) {
+bool Playlist::ReadFile(const std::string& path, ReadCounts* counts) {
     FileLines lines;
     if (!lines.Open(path)) return false;
-    return ReadLines(lines);
+    return ReadLines(lines, counts);
 }
 
 bool Playlist::ReadMemory(std::string_view text) {

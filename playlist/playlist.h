@@ -32,6 +32,7 @@ class TagReader;
 namespace playlist {
 
 class LineSource;
+struct ReadCounts;
 struct ReadRow;
 
 // Makes a tag reader for a file; null when no plugin can read it.
@@ -66,8 +67,9 @@ class Playlist : public QObject {
     // the track clipboard are left alone.
     void Clear();
     // Appends the items of a playlist file. True when a valid header was read; false when
-    // the file cannot be opened or is not a playlist (nothing is added then).
-    bool ReadFile(const std::string& path);
+    // the file cannot be opened or is not a playlist (nothing is added then). `counts`,
+    // when given, receives how much of the file was read (playlist_reader.h).
+    bool ReadFile(const std::string& path, ReadCounts* counts = nullptr);
     // Reads the in-memory form (see playlist_writer.h) the same way.
     bool ReadMemory(std::string_view text);
 
@@ -130,7 +132,7 @@ class Playlist : public QObject {
   private:
     // Appends finished rows and their paths together. UI thread.
     void AppendRows(std::vector<CellTexts>& rows, const std::vector<std::string>* paths);
-    bool ReadLines(LineSource& lines);
+    bool ReadLines(LineSource& lines, ReadCounts* counts = nullptr);
 
     playback::Player& player_;
     TaggerFactory createTagger_;

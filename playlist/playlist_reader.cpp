@@ -76,10 +76,15 @@ bool FileLines::Next(std::string_view& line) {
         const char* start = buffer_.data() + pos_;
         size_t available = end_ - pos_;
         size_t scan = std::min(available, kMaxLineBytes + 1);
-        if (const void* lf = std::memchr(start, '\n', scan)) {
-            size_t length = static_cast<size_t>(static_cast<const char*>(lf) - start);
+        // A lone CR ends a line too, as in files from systems that end lines so: read by LF
+        // alone, such a file is one long line and its rows are lost. The writer never puts a
+        // CR inside a line, and the LF of a CR LF is skipped as blank before the next line.
+        const auto* lf = static_cast<const char*>(std::memchr(start, '\n', scan));
+        const auto* cr =
+            static_cast<const char*>(std::memchr(start, '\r', lf ? size_t(lf - start) : scan));
+        if (const char* lineEnd = cr ? cr : lf) {
+            const size_t length = static_cast<size_t>(lineEnd - start);
             pos_ += length + 1;
-            if (length > 0 && start[length - 1] == '\r') --length;
             line = std::string_view(start, length);
             return true;
         }
@@ -134,7 +139,28 @@ bool VersionAccepted(std::string_view version) {
     return kit::ParseDouble(text) >= 0.3;
 }
 
-bool ReadPlaylistLines(LineSource& lines, const RowSink& sink) {
+namespace {
+
+bool IsTag(const std::string& token, std::string_view tag) {
+    // A quoted first token may be empty.
+    return !token.empty() && token.front() == '<' && EqualsIgnoringAsciiCase(token, tag);
+}
+
+// The item lines of the rest of a text that is not read, for the caller's counts.
+void CountRemainingItems(LineSource& lines, kit::LineTokens& tokens, ReadCounts& counts) {
+    std::string_view line;
+    while (lines.Next(line)) {
+        if (!tokens.Parse(line))
+            ++counts.invalid;
+        else if (tokens.count() > 0 && IsTag(tokens.token(0), kItemTag))
+            ++counts.items;
+    }
+}
+
+}  // namespace
+
+bool ReadPlaylistLines(LineSource& lines, const RowSink& sink, ReadCounts* counts) {
+    ReadCounts read;
     bool headerSeen = false;
     Block block;
     std::vector<CellTexts> batch;
@@ -143,23 +169,29 @@ bool ReadPlaylistLines(LineSource& lines, const RowSink& sink) {
     std::string_view line;
     bool sinkOpen = true;
     auto flush = [&] {
+        read.rows += batch.size();
         if (sinkOpen && !batch.empty()) sinkOpen = sink(batch);
         batch.clear();
     };
+    bool stopped = false;
     while (sinkOpen && lines.Next(line)) {
-        if (!tokens.Parse(line) || tokens.count() == 0) continue;
+        if (!tokens.Parse(line)) ++read.invalid;
+        if (tokens.count() == 0) continue;
         const std::string& t0 = tokens.token(0);
         const std::string& t1 = tokens.token(1);
-        if (!t0.empty() && t0.front() == '<') {  // a quoted first token may be empty
-            if (EqualsIgnoringAsciiCase(t0, kPlaylistTag)) {
-                if (!VersionAccepted(t1)) break;
-                headerSeen = true;
-            } else if (EqualsIgnoringAsciiCase(t0, kItemTag)) {
-                block.MoveTo(batch);
-                if (batch.size() >= kRowsPerBatch) flush();
-            }
+        if (IsTag(t0, kPlaylistTag)) {
+            stopped = !VersionAccepted(t1);
+            if (stopped) break;
+            headerSeen = true;
             continue;
         }
+        if (IsTag(t0, kItemTag)) {
+            ++read.items;
+            block.MoveTo(batch);
+            if (batch.size() >= kRowsPerBatch) flush();
+            continue;
+        }
+        if (!t0.empty() && t0.front() == '<') continue;
         if (!headerSeen) return false;
         int column = ColumnByKey(t0.data(), t0.size());
         if (column == 0)
@@ -169,6 +201,10 @@ bool ReadPlaylistLines(LineSource& lines, const RowSink& sink) {
     }
     block.MoveTo(batch);
     flush();
+    if (counts) {
+        if (stopped) CountRemainingItems(lines, tokens, read);
+        *counts = read;
+    }
     return headerSeen;
 }
 

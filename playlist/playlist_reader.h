@@ -27,9 +27,9 @@ class LineSource {
     virtual bool Next(std::string_view& line) = 0;
 };
 
-// The file form: blank lines and indentation vanish, a line ends at LF (one CR before it is
-// dropped), and a line longer than kMaxLineBytes is cut there, its rest read as the next
-// line. A UTF-8 byte-order mark at the start of the file is skipped.
+// The file form: blank lines and indentation vanish, a line ends at LF, CR LF or a lone CR,
+// and a line longer than kMaxLineBytes is cut there, its rest read as the next line. A
+// UTF-8 byte-order mark at the start of the file is skipped.
 class FileLines : public LineSource {
   public:
     // False when the file cannot be opened for reading.
@@ -70,12 +70,23 @@ bool VersionAccepted(std::string_view version);
 // playlist numbers them. False stops reading (the playlist is going away).
 using RowSink = std::function<bool(std::vector<CellTexts>& rows)>;
 
+// How much of a playlist text was read, for a caller that must not replace a text it did
+// not read whole.
+struct ReadCounts {
+    size_t items = 0;    // "<PLAYLIST_ITEM" lines in the whole text, also past an old header
+    size_t rows = 0;     // rows handed to the sink
+    size_t invalid = 0;  // lines skipped as invalid (a quote without its closing quote)
+    // True when some of the text's data did not reach the sink.
+    bool lost() const { return rows < items || invalid > 0; }
+};
+
 // Reads the playlist text from `lines`. Returns true when a valid header was read. Stops at
 // a key line before any valid header (nothing is handed to the sink then) and at a header
 // line whose version is missing or too old (rows read before it stay handed over).
 //
 // Every row handed over starts at a "TYPE" line; the later key lines of its block fill its
 // cells (the "INDEX" value is not used). Key lines that belong to no row are ignored.
-bool ReadPlaylistLines(LineSource& lines, const RowSink& sink);
+// `counts`, when given, receives what was read of the text.
+bool ReadPlaylistLines(LineSource& lines, const RowSink& sink, ReadCounts* counts = nullptr);
 
 }  // namespace playlist
