@@ -16,7 +16,7 @@ inline constexpr int kCreditsLineCount = 98;
 
 // What the first lines say about this build.
 struct BuildInfo {
-    std::string version;    // "2.30 (x64)"
+    std::string version;    // "0.2.0 (x86_64)", as the version box shows it
     std::string timestamp;  // "Dec 15 2026 17:00:00"
     std::string revision;   // the 40-digit source commit
 };
