@@ -44,8 +44,7 @@ bool AboutWindow::OnInit() {
     PlaceAtSavedPosition(QSize(kImageWidth, kImageHeight));
     if (QWidget* image = Control(res::kAboutImage)) image->setGeometry(rect());
     scroll_.Reset();
-    backBuffer_ = QImage(kImageWidth, kImageHeight, QImage::Format_ARGB32);
-    backBuffer_.fill(kBlack);
+    MakeBackBuffer();
     font_ = QFont(QStringLiteral("Arial"));
     font_.setPixelSize(kFontPixelSize);
     font_.setWeight(QFont::Normal);
@@ -66,8 +65,19 @@ void AboutWindow::OnTimer(int id) {
     update();
 }
 
+void AboutWindow::MakeBackBuffer() {
+    // The image has the screen's pixels, not the window's: at 200 % the credits are drawn
+    // with twice the detail rather than drawn small and enlarged into a blur.
+    const qreal ratio = devicePixelRatioF();
+    backBuffer_ = QImage(QSize(kImageWidth, kImageHeight) * ratio, QImage::Format_ARGB32);
+    backBuffer_.setDevicePixelRatio(ratio);
+    backBuffer_.fill(kBlack);
+}
+
 void AboutWindow::DrawFrame() {
     if (backBuffer_.isNull()) return;
+    // The window moved to a screen of another density.
+    if (backBuffer_.devicePixelRatio() != devicePixelRatioF()) MakeBackBuffer();
     const QWidget* image = Control(res::kAboutImage);
     const int width = image ? image->width() : kImageWidth;
     backBuffer_.fill(kBlack);

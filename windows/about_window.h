@@ -39,6 +39,8 @@ class AboutWindow : public SecondaryWindow {
     void OnPaint(QPainter& painter) override;
 
   private:
+    void MakeBackBuffer();
+
     std::array<std::string, kCreditsLineCount> lines_;
     CreditsScroll scroll_;
     QImage backBuffer_;

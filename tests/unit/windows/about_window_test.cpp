@@ -148,6 +148,35 @@ TEST_F(AboutWindowTest, OpensOnceAtItsPlaceDrawsTheCreditsAndEscapeClosesIt) {
     EXPECT_EQ(window->scroll().alpha(), 255);
 }
 
+// Also run with QT_SCALE_FACTOR=2 (the windows_tests_scaled test).
+TEST_F(AboutWindowTest, CreditsAreDrawnWithTheScreensPixels) {
+    windows::AboutWindow* window = Open();
+    ASSERT_NE(window, nullptr);
+    const qreal ratio = window->devicePixelRatioF();
+    ASSERT_TRUE(ServeUntil([&] { return window->scroll().offset() >= 20; }));
+    EXPECT_EQ(window->image().size(), QSize(630, 210) * ratio);
+    const QImage shown = window->grab().toImage();
+    ASSERT_EQ(shown.size(), QSize(630, 210) * ratio);
+    // Text drawn at the screen's density has detail finer than one window pixel: some
+    // blocks of ratio x ratio screen pixels are not of one colour. An enlarged image's are.
+    const int step = static_cast<int>(ratio);
+    int lit = 0, detailed = 0;
+    for (int y = 0; y + step <= shown.height(); y += step) {
+        for (int x = 0; x + step <= shown.width(); x += step) {
+            const QRgb first = shown.pixel(x, y);
+            bool uniform = true;
+            for (int dy = 0; dy < step; ++dy)
+                for (int dx = 0; dx < step; ++dx) uniform &= shown.pixel(x + dx, y + dy) == first;
+            lit += qRed(first) > 0x40;
+            detailed += !uniform;
+        }
+    }
+    EXPECT_GT(lit, 20);
+    if (step > 1) {
+        EXPECT_GT(detailed, lit / 4) << "the credits are enlarged from a smaller image";
+    }
+}
+
 TEST_F(AboutWindowTest, TheCloseBoxClosesItAsEscapeDoes) {
     windows::AboutWindow* window = Open();
     ASSERT_NE(window, nullptr);
