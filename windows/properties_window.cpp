@@ -226,9 +226,11 @@ void PropertiesWindow::ShowNextBlock() {
         std::unique_lock<std::mutex> lock(lock_, std::try_to_lock);
         if (!lock.owns_lock()) return;
         if (!ready_.empty()) {
-            // The newest first, as the readers are taken off the end of the queue.
-            reader = std::move(ready_.back());
-            ready_.pop_back();
+            // The oldest first, so that the blocks come in the selection's order however
+            // many readers were queued between two ticks (taking the newest would scramble
+            // a large selection).
+            reader = std::move(ready_.front());
+            ready_.pop_front();
         }
     }
     const char* title = reader ? kLoadingTitle : kTitle;

@@ -13,6 +13,7 @@
 #include <QTableView>
 #include <atomic>
 #include <condition_variable>
+#include <deque>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -99,7 +100,7 @@ class PropertiesWindow : public kit::Dialog {
     std::mutex lock_;
     std::vector<std::string> paths_;
     size_t nextPath_ = 0;
-    std::vector<std::unique_ptr<quorvel::TagReader>> ready_;
+    std::deque<std::unique_ptr<quorvel::TagReader>> ready_;
 
     std::condition_variable wake_;  // with lock_: ends the loader's pause at once on close
     std::atomic<bool> stop_{false};

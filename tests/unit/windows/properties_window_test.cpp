@@ -126,6 +126,22 @@ TEST_F(PropertiesWindowTest, BlocksAreSeparatedByOneEmptyRowAndUnreadableFilesAr
     Close();
 }
 
+TEST_F(PropertiesWindowTest, ALargeSelectionShowsItsBlocksInSelectionOrder) {
+    // The loader queues several readers between two ticks.
+    PropertiesOptions options = Readers();
+    options.timerPeriodMs = 30;
+    options.loaderPauseMs = 0;
+    std::vector<std::string> paths;
+    for (int i = 0; i < 12; ++i) paths.push_back("/ok/" + std::to_string(100 + i) + ".flac");
+    PropertiesWindow* window = Open(paths, options);
+    ASSERT_TRUE(ServeUntilIdle(window));
+    ASSERT_EQ(window->RowCount(), 12 * 17 - 1);
+    std::vector<std::string> shown;
+    for (int block = 0; block < 12; ++block) shown.push_back(window->Cell(block * 17 + 15, 1));
+    EXPECT_EQ(shown, paths);
+    Close();
+}
+
 TEST_F(PropertiesWindowTest, NumbersAreFormattedAndZeroesShowEmpty) {
     struct Case {
         double length, rate;
