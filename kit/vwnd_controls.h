@@ -71,6 +71,8 @@ class IconButton : public VirtualWindow {
     const ButtonSkin* GetIcon() const { return skin_; }
     void SetLabel(const std::string& text, const QFont& font, QRgb argb);
     const std::string& GetLabel() const { return label_; }
+    const QFont& GetLabelFont() const { return labelFont_; }
+    QRgb GetLabelColor() const { return labelColor_; }
     void SetGrayed(bool grayed);
     bool IsGrayed() const { return grayed_; }
     bool IsPressed() const { return pressed_; }

@@ -17,6 +17,10 @@ using playback::PlayerLockGuard;
 constexpr QRgb kBackground = 0xFFFFFFFF;
 constexpr QRgb kTextColor = 0xFF000000;
 constexpr QRgb kLabelColor = 0xFFFFFFFF;
+// Without the theme's images a toggle that is on shows its label in this colour instead.
+constexpr QRgb kLabelOnColor = 0xFF101418;
+// The smallest font a label or the status text is shrunk to so that it fits its control.
+constexpr int kSmallestPixelSize = 6;
 constexpr int kTop = 3;
 constexpr int kBottom = 38;
 constexpr int kMaxTimeText = 64;
@@ -67,6 +71,15 @@ PlayerState CopyState(playback::Player& player) {
     s.repeat = player.repeatOn();
     s.stopAfterCurrent = player.stopAfterCurrent();
     return s;
+}
+
+// `font` made smaller, a pixel at a time, until `text` fits `width` pixels (or the font is
+// as small as it goes).
+QFont FitFont(QFont font, const QString& text, int width) {
+    while (font.pixelSize() > kSmallestPixelSize &&
+           QFontMetrics(font).boundingRect(text).width() > width)
+        font.setPixelSize(font.pixelSize() - 1);
+    return font;
 }
 
 // Formats into `text` (at most kMaxTimeText characters) and returns it.
@@ -144,12 +157,18 @@ void TransportPanel::PlaceControls() {
         {&nextButton_, kNextButtonId, ">"},       {&playButton_, kPlayButtonId, "PLAY"},
         {&stopButton_, kStopButtonId, "STOP"},
     };
-    for (const Button& b : buttons) {
-        b.button->SetID(b.id);
-        b.button->SetLabel(b.label, labelFont_, kLabelColor);
-    }
     repeatButton_.SetPosition(Edges(L + 99, kTop, L + 114, 18));
     shuffleButton_.SetPosition(Edges(L + 99, 23, L + 114, kBottom));
+    for (const Button& b : buttons) {
+        b.button->SetID(b.id);
+        // The labels show when the theme has no image for a button; "PAUSE" in the label
+        // font is wider than its button, so a label is made smaller until it fits.
+        const int width = b.button == &repeatButton_ || b.button == &shuffleButton_
+                              ? repeatButton_.GetPosition().width()
+                              : buttonWidth_;
+        const QString label = QString::fromLatin1(b.label);
+        b.button->SetLabel(b.label, FitFont(labelFont_, label, width - 2), kLabelColor);
+    }
     previousButton_.SetIcon(&skins_.previous);
     nextButton_.SetIcon(&skins_.next);
     stopButton_.SetIcon(&skins_.stop);
@@ -234,7 +253,20 @@ void TransportPanel::SetIndicator(uint32_t argb) {
 void TransportPanel::SetStatus(int percent, double decibels) {
     char text[64];
     std::snprintf(text, sizeof(text), "%d%% | %0.2fdB", percent, decibels);
+    // "100% | -150.00dB" is wider than the box in the status font: such a text is drawn a
+    // little smaller rather than cut at both ends.
+    const QString shown = QString::fromLatin1(text);
+    statusText_.SetFont(FitFont(statusFont_, shown, statusText_.GetPosition().width() - 2));
     statusText_.SetText(text);
+}
+
+void TransportPanel::ShowToggle(CommandButton& button, const kit::ButtonSkin& skin, bool on) {
+    if (button.GetIcon() == &skin) return;
+    // Without the theme's images both states would show the same plain face: the label's
+    // colour tells them apart.
+    if (!skin.image)
+        button.SetLabel(button.GetLabel(), button.GetLabelFont(), on ? kLabelOnColor : kLabelColor);
+    button.SetIcon(&skin);
 }
 
 void TransportPanel::RefreshTick() {
@@ -253,10 +285,10 @@ void TransportPanel::RefreshTick() {
     char time[kMaxTimeText + 1];
     timeText_.SetText(FormatTime(time, !s.showElapsed, minutes, seconds));
     volumeSlider_.SetSliderPosition(DbToSlider(s.decibels));
-    pauseButton_.SetIcon(s.paused ? &skins_.pauseOn : &skins_.pause);
-    playButton_.SetIcon(s.loaded ? &skins_.playOn : &skins_.play);
-    shuffleButton_.SetIcon(s.shuffle ? &skins_.shuffleOn : &skins_.shuffle);
-    repeatButton_.SetIcon(s.repeat ? &skins_.repeatOn : &skins_.repeat);
+    ShowToggle(pauseButton_, s.paused ? skins_.pauseOn : skins_.pause, s.paused);
+    ShowToggle(playButton_, s.loaded ? skins_.playOn : skins_.play, s.loaded);
+    ShowToggle(shuffleButton_, s.shuffle ? skins_.shuffleOn : skins_.shuffle, s.shuffle);
+    ShowToggle(repeatButton_, s.repeat ? skins_.repeatOn : skins_.repeat, s.repeat);
     volumeSlider_.SetGrayed(s.muted);
     SetIndicator(s.stopAfterCurrent ? kIndicatorOn : kIndicatorOff);
     SetStatus(seekSlider_.GetClampedPosition(), s.decibels);

@@ -88,6 +88,7 @@ class TransportPanel : public kit::Dialog {
     void ApplyVisibility();
     void SetIndicator(uint32_t argb);
     void SetStatus(int percent, double decibels);
+    void ShowToggle(CommandButton& button, const kit::ButtonSkin& skin, bool on);
 
     playback::Player& player_;
     const SkinSet& skins_;

@@ -40,7 +40,7 @@ class TransportPanelTest : public ::testing::Test {
     void SetUp() override {
         EnsureApp();
         res::RegisterProgramResources();
-        skins_ = DefaultSkins();
+        skins_ = MakeSkins();
         engine_ = std::make_unique<playback_test::Engine>(2, static_cast<int64_t>(200 * kRate));
         engine_->Start();
         panel_ = new TransportPanel(engine_->player(), skins_,
@@ -62,6 +62,7 @@ class TransportPanelTest : public ::testing::Test {
         engine_.reset();
     }
 
+    virtual skin::SkinSet MakeSkins() { return DefaultSkins(); }
     playback::Player& player() { return engine_->player(); }
 
     // Plays row `row` and pins the source at `seconds`.
@@ -126,6 +127,22 @@ class TransportPanelTest : public ::testing::Test {
     void SetDecibels(double db) {
         PlayerLockGuard lock(PlayerLock());
         player().SetVolumeDecibels(db);
+    }
+
+    // The strip as the screen shows it, in window pixels.
+    QImage Shown() {
+        QImage shown = panel_->grab().toImage();
+        return shown.scaled(panel_->size());
+    }
+    // The columns of `box` in which `shown` has dark (text) pixels.
+    static std::vector<int> InkedColumns(const QImage& shown, const QRect& box) {
+        std::vector<int> columns;
+        for (int x = box.left(); x <= box.right(); ++x) {
+            bool inked = false;
+            for (int y = box.top(); y <= box.bottom(); ++y) inked |= qGray(shown.pixel(x, y)) < 128;
+            if (inked) columns.push_back(x);
+        }
+        return columns;
     }
 
     skin::SkinSet skins_;
@@ -233,6 +250,18 @@ TEST_F(TransportPanelTest, PlayerFlagsPickTheOnImagesTheIndicatorAndTheGrayedVol
     EXPECT_EQ(Get<kit::IconButton>(skin::kRepeatButtonId).GetIcon(), &skins_.repeat);
     EXPECT_EQ(panel_->IndicatorColor(), skin::kIndicatorOff);
     EXPECT_FALSE(Volume().GetGrayed());
+}
+
+TEST_F(TransportPanelTest, TheWidestStatusTextFitsItsBox) {
+    PlayAt(210);  // past the stated end: 100 %
+    SetDecibels(-150);
+    panel_->RefreshTick();
+    ASSERT_EQ(Text(skin::kStatusTextId), "100% | -150.00dB");
+    const QRect box = panel_->VirtualControl(skin::kStatusTextId)->GetPosition();
+    const std::vector<int> inked = InkedColumns(Shown(), box);
+    ASSERT_GT(inked.size(), 20u);
+    EXPECT_GT(inked.front(), box.left()) << "cut at the left";
+    EXPECT_LT(inked.back(), box.right()) << "cut at the right";
 }
 
 TEST_F(TransportPanelTest, RefreshRepaintsOnlyWhatChanged) {
@@ -416,6 +445,63 @@ TEST_F(TransportPanelTest, NarrowingHidesPlaybackButtonsThenSlidersAndStatus) {
             EXPECT_TRUE(panel_->VirtualControl(id)->IsVisible()) << c.width;
         // The playback buttons keep their distance from the right edge.
         EXPECT_EQ(panel_->VirtualControl(skin::kStopButtonId)->GetPosition().right(), c.width - 7);
+    }
+}
+
+// A theme whose images are all damaged: the buttons show their labels on plain faces.
+class DamagedThemePanelTest : public TransportPanelTest {
+  protected:
+    skin::SkinSet MakeSkins() override {
+        std::vector<themes::ZipEntry> entries = DefaultThemeEntries();
+        for (themes::ZipEntry& entry : entries) entry.bytes.resize(entry.bytes.size() / 3);
+        TempFolder folder;
+        themes::WriteZip(folder / "z", entries);
+        skin::ThemePack pack;
+        EXPECT_TRUE(pack.Load(folder / "z"));
+        skin::SkinSet skins;
+        skin::LoadSkinImages(pack, skins);
+        return skins;
+    }
+};
+
+TEST_F(DamagedThemePanelTest, LabelsFitTheirButtonsAndTogglesShowTheirState) {
+    ASSERT_EQ(skins_.pause.image, nullptr);
+    panel_->RefreshTick();
+    const QImage off = Shown();
+    for (int id : {1000, 1001, 1002, 1003, 1004, 1009, 1010}) {
+        auto& button = Get<kit::IconButton>(id);
+        const QRect box = button.GetPosition();
+        const QRect text = QFontMetrics(button.GetLabelFont())
+                               .boundingRect(QString::fromStdString(button.GetLabel()));
+        EXPECT_LE(text.width(), box.width() - 2) << button.GetLabel() << " is cut";
+    }
+    PlayAt(1);
+    {
+        PlayerLockGuard lock(PlayerLock());
+        player().TogglePause();
+        player().ToggleShuffle();
+        player().ToggleRepeat();
+    }
+    panel_->RefreshTick();
+    const QImage on = Shown();
+    for (int id : {skin::kPauseButtonId, skin::kPlayButtonId, skin::kShuffleButtonId,
+                   skin::kRepeatButtonId}) {
+        const QRect box = panel_->VirtualControl(id)->GetPosition();
+        EXPECT_NE(off.copy(box), on.copy(box)) << id << " looks the same on and off";
+    }
+    {
+        PlayerLockGuard lock(PlayerLock());
+        player().TogglePause();
+        player().ToggleShuffle();
+        player().ToggleRepeat();
+        player().StopPlayback();
+    }
+    panel_->RefreshTick();
+    const QImage offAgain = Shown();
+    for (int id : {skin::kPauseButtonId, skin::kPlayButtonId, skin::kShuffleButtonId,
+                   skin::kRepeatButtonId}) {
+        const QRect box = panel_->VirtualControl(id)->GetPosition();
+        EXPECT_EQ(off.copy(box), offAgain.copy(box)) << id;
     }
 }
 
