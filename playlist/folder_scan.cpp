@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <filesystem>
-#include <set>
 
 #include "kit/dirscan.h"
 #include "kit/tokenizer.h"
@@ -32,9 +31,16 @@ class Scan {
     bool Folder(std::string folder) {
         while (folder.size() > 1 && (folder.back() == '/' || folder.back() == '\\'))
             folder.pop_back();
-        if (!FirstVisit(folder)) return true;
+        std::error_code error;
+        const std::string real = std::filesystem::canonical(folder, error).string();
+        // A link back to a folder still open above this one would make the scan endless:
+        // such a loop is skipped. Any other link to a folder is entered like the folder
+        // itself, so an alias adds the files under its own path as well, whichever of the
+        // two the disk lists first.
+        if (!error && std::find(open_.begin(), open_.end(), real) != open_.end()) return true;
         std::vector<kit::DirEntry> entries;
         if (!kit::ScanDirectory(folder, entries)) return false;
+        if (!error) open_.push_back(real);
         for (const kit::DirEntry& entry : entries) {
             if (Cancelled()) break;
             std::string path = folder == "/" ? "/" + entry.name : folder + "/" + entry.name;
@@ -43,6 +49,7 @@ class Scan {
             else if (Accepted(entry.name))
                 found_.push_back(std::move(path));
         }
+        if (!error) open_.pop_back();
         return true;
     }
 
@@ -58,17 +65,10 @@ class Scan {
         return false;
     }
 
-    bool FirstVisit(const std::string& folder) {
-        std::error_code error;
-        std::filesystem::path real = std::filesystem::canonical(folder, error);
-        if (error) return true;  // the listing itself will tell whether it can be read
-        return visited_.insert(real.string()).second;
-    }
-
     const FolderScanOptions& options_;
     std::vector<std::string>& found_;
     std::vector<std::string> extensions_;
-    std::set<std::string> visited_;
+    std::vector<std::string> open_;  // the real paths of the folders being scanned, outermost first
 };
 
 }  // namespace
@@ -87,7 +87,11 @@ bool ScanFolder(const std::string& folder, std::vector<std::string>& found,
                 const FolderScanOptions& options) {
     Scan scan(options, found);
     bool opened = scan.Folder(folder);
-    std::stable_sort(found.begin(), found.end(), PathLessIgnoringCase);
+    // Paths that differ only in the case of letters keep to their byte order, not to the
+    // order the disk lists them in.
+    std::stable_sort(found.begin(), found.end(), [](const std::string& a, const std::string& b) {
+        return PathLessIgnoringCase(a, b) || (!PathLessIgnoringCase(b, a) && a < b);
+    });
     return opened;
 }
 

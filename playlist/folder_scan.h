@@ -24,9 +24,10 @@ struct FolderScanOptions {
 };
 
 // Appends the files found below `folder` (a trailing separator is allowed) and sorts the
-// whole list. Every sub-folder is entered, also hidden ones, but each real folder only once,
-// so links that loop back do not make the scan endless. False when `folder` itself cannot
-// be opened (nothing is added then).
+// whole list (paths equal but for case in byte order). Every sub-folder is entered, also
+// hidden ones and links to folders, except a link back to a folder that is still being
+// scanned above it, so that loops do not make the scan endless. False when `folder` itself
+// cannot be opened (nothing is added then).
 bool ScanFolder(const std::string& folder, std::vector<std::string>& found,
                 const FolderScanOptions& options = {});
 
