@@ -65,7 +65,7 @@ inline constexpr int kFirstPluginPage = 1200;  // to 1299, from the system's nam
 inline constexpr int kLastPluginPage = 1299;
 
 // The page number of the output page of `system`, one of `systems`: made from the name
-// alone, unless another of `systems` has the same.
+// alone, unless another of `systems` lands on the same number.
 int OutputPageNumber(const std::vector<std::string>& systems, const std::string& system);
 inline constexpr int kApplyTimer = 600;
 
