@@ -56,6 +56,10 @@ int32_t ShownInt(const PageContext& context, const char* key, int def) {
     return context.settings.ReadInt(kPreferencesSection, key, def);
 }
 
+uint32_t ShownColor(const PageContext& context, const char* key, int def) {
+    return static_cast<uint32_t>(ShownInt(context, key, def)) & 0xFFFFFF;
+}
+
 }  // namespace
 
 uint32_t StoredColor(const SettingsFile& settings, const char* key, int def) {
@@ -92,10 +96,8 @@ bool GeneralPage::OnInit() {
     for (int id : {1094, 1096}) {
         if (QWidget* bar = Control(id)) bar->hide();
     }
-    background_ =
-        static_cast<uint32_t>(ShownInt(context_, kBackgroundKey, kDefaultBackgroundColor)) &
-        0xFFFFFF;
-    text_ = static_cast<uint32_t>(ShownInt(context_, kTextKey, kDefaultTextColor)) & 0xFFFFFF;
+    background_ = ShownColor(context_, kBackgroundKey, kDefaultBackgroundColor);
+    text_ = ShownColor(context_, kTextKey, kDefaultTextColor);
     return true;
 }
 
