@@ -7,6 +7,7 @@
 
 #include <QLocalServer>
 #include <QLocalSocket>
+#include <QTimer>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -195,7 +196,13 @@ void InstanceReceiver::OnNewConnection() {
             socket->deleteLater();
             continue;
         }
-        connect(socket, &QObject::destroyed, this, [this, socket] { pending_.erase(socket); });
+        auto* idle = new QTimer(socket);
+        idle->setSingleShot(true);
+        idle->setInterval(idleTimeout_);
+        connect(idle, &QTimer::timeout, this, [this, socket] { OnIdle(socket); });
+        connections_[socket].idle = idle;
+        idle->start();
+        connect(socket, &QObject::destroyed, this, [this, socket] { connections_.erase(socket); });
         connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
         connect(socket, &QLocalSocket::readyRead, this, [this, socket] { OnReadyRead(socket); });
         if (onConnect_) onConnect_();
@@ -215,33 +222,54 @@ void InstanceReceiver::Release() {
         if (socket) OnReadyRead(socket);
 }
 
+void InstanceReceiver::Drop(QLocalSocket* socket) {
+    connections_.erase(socket);
+    socket->abort();
+    socket->deleteLater();
+}
+
+void InstanceReceiver::OnIdle(QLocalSocket* socket) {
+    auto it = connections_.find(socket);
+    if (it == connections_.end()) return;
+    // A sender whose frame waits for Release has spoken; it is the receiver that waits.
+    if (held_ && socket->bytesAvailable() > 0) return it->second.idle->start();
+    Drop(socket);
+}
+
 void InstanceReceiver::OnReadyRead(QLocalSocket* socket) {
+    auto it = connections_.find(socket);
+    if (it == connections_.end()) return;
+    // The sender spoke: its silence counts afresh.
+    it->second.idle->start();
     if (held_) return;  // the bytes stay in the socket until Release
     QPointer<QLocalSocket> guard(socket);
-    auto drop = [this, socket] {
-        pending_.erase(socket);
-        socket->abort();
-        socket->deleteLater();
-    };
     for (;;) {
         if (!guard || socket->state() != QLocalSocket::ConnectedState) return;
-        std::string& buffer = pending_[socket];
+        auto found = connections_.find(socket);
+        if (found == connections_.end()) return;
+        Connection& connection = found->second;
+        std::string& buffer = connection.pending;
         QByteArray more = socket->readAll();
         buffer.append(more.constData(), static_cast<size_t>(more.size()));
         if (buffer.size() < kHeaderSize) return;
         uint32_t code = GetU32(buffer.data());
         uint32_t size = GetU32(buffer.data() + 4);
-        if (size > kMaxChannelPayload) return drop();
+        if (size > kMaxChannelPayload) return Drop(socket);
         if (buffer.size() < kHeaderSize + size) return;
         std::string payload = buffer.substr(kHeaderSize, size);
         buffer.erase(0, kHeaderSize + size);
 
-        // The handler may run a nested event loop in which this connection ends.
+        // While the command is carried out the sender waits for its acknowledgement, not
+        // the other way round. The handler may run a nested event loop in which this
+        // connection ends.
+        QPointer<QTimer> idle = connection.idle;
+        idle->stop();
         bool wellFormed = handler_(code, payload);
         if (!guard || socket->state() != QLocalSocket::ConnectedState) return;
-        if (!wellFormed) return drop();
+        if (!wellFormed) return Drop(socket);
         socket->write(&kAck, 1);
         socket->flush();
+        if (idle) idle->start();
     }
 }
 

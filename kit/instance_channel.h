@@ -9,6 +9,7 @@
 
 #include <QObject>
 #include <QPointer>
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -16,11 +17,16 @@
 
 class QLocalServer;
 class QLocalSocket;
+class QTimer;
 
 namespace kit {
 
 // Frames announcing more payload than this are malformed.
 inline constexpr uint32_t kMaxChannelPayload = 64 * 1024;
+
+// A connection whose sender sends nothing for this long while the receiver waits for its
+// bytes is closed, so connections that never speak cannot pile up.
+inline constexpr std::chrono::milliseconds kChannelIdleTimeout{5000};
 
 // The socket path for `name`: in $XDG_RUNTIME_DIR when that is an absolute folder, else in
 // a private folder /tmp/quorvel-<uid> (created with mode 0700; refused when it exists but
@@ -75,16 +81,28 @@ class InstanceReceiver : public QObject {
     void Hold() { held_ = true; }
     void Release();
 
+    // How long a sender may stay silent (kChannelIdleTimeout unless set); only the time
+    // spent waiting for the sender counts, never a frame that is held or being handled.
+    void SetIdleTimeout(std::chrono::milliseconds timeout) { idleTimeout_ = timeout; }
+
   private:
+    struct Connection {
+        std::string pending;     // bytes of an unfinished frame
+        QTimer* idle = nullptr;  // runs while the receiver waits for the sender
+    };
+
     void OnNewConnection();
     void OnReadyRead(QLocalSocket* socket);
+    void OnIdle(QLocalSocket* socket);
+    void Drop(QLocalSocket* socket);
 
     Handler handler_;
     ConnectHandler onConnect_;
     QLocalServer* server_ = nullptr;
     std::string path_;
     bool held_ = false;
-    std::map<QLocalSocket*, std::string> pending_;  // bytes of unfinished frames
+    std::chrono::milliseconds idleTimeout_ = kChannelIdleTimeout;
+    std::map<QLocalSocket*, Connection> connections_;
 };
 
 }  // namespace kit

@@ -7,8 +7,11 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <QElapsedTimer>
 #include <QTimer>
 #include <atomic>
+#include <cerrno>
+#include <chrono>
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
@@ -300,6 +303,62 @@ TEST_F(InstanceChannelTest, BadConnectionsLeftOpenNeitherBlockOtherSendersNorThe
     EXPECT_EQ(got.size(), 100u);
     EXPECT_GT(ticks, 0);
     for (int fd : open) ::close(fd);
+}
+
+// True once the receiver has closed `fd`; false while it keeps it open.
+bool ClosedByReceiver(int fd) {
+    char c;
+    ssize_t n = ::recv(fd, &c, 1, MSG_DONTWAIT);
+    return n == 0 || (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK);
+}
+
+void ServeEventsFor(std::chrono::milliseconds span) {
+    QElapsedTimer clock;
+    clock.start();
+    while (clock.elapsed() < span.count())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+}
+
+TEST_F(InstanceChannelTest, SilentConnectionsAreClosedButSendersWaitingForTheReceiverAreNot) {
+    constexpr std::chrono::milliseconds kIdle(50);
+    std::vector<uint32_t> got;
+    kit::InstanceReceiver receiver([&](uint32_t code, const std::string&) {
+        got.push_back(code);
+        // A command that takes long and runs an event loop of its own (a message box).
+        if (code == 5) ServeEventsFor(10 * kIdle);
+        return true;
+    });
+    receiver.SetIdleTimeout(kIdle);
+    receiver.Hold();
+    ASSERT_TRUE(receiver.Listen("quorvel_superhost"));
+
+    std::atomic<bool> sent{false};
+    std::thread sender([&] {
+        kit::InstanceSender s;
+        sent = s.Connect("quorvel_superhost") && s.Send(5, nullptr, 0) && s.Send(6, nullptr, 0);
+    });
+    int silent = ConnectRawTo(receiver.path());
+    EXPECT_GE(silent, 0);
+    EXPECT_TRUE(ServeEventsUntil([&] { return ClosedByReceiver(silent); }));
+    // Frames held until the receiver is ready wait as long as that takes.
+    ServeEventsFor(10 * kIdle);
+    EXPECT_TRUE(got.empty());
+
+    // Half a frame and then silence, once frames are read.
+    receiver.Release();
+    const std::string half = Frame(1, 50, "abc");
+    int stalled = ConnectRawTo(receiver.path());
+    EXPECT_GE(stalled, 0);
+    ::send(stalled, half.data(), half.size(), MSG_NOSIGNAL);
+    EXPECT_TRUE(ServeEventsUntil([&] { return ClosedByReceiver(stalled); }));
+
+    // The slow command kept its sender, which was answered and went on.
+    EXPECT_TRUE(ServeEventsUntil([&] { return got.size() == 2; }));
+    sender.join();
+    EXPECT_TRUE(sent.load());
+    EXPECT_EQ(got, (std::vector<uint32_t>{5, 6}));
+    ::close(silent);
+    ::close(stalled);
 }
 
 // The socket of a careless runtime folder that another user can reach: the receiver still
