@@ -31,6 +31,20 @@ class DisplayEndToEndTest : public EndToEndTest {
     // `windows` (a menu opened or closed, or one replaced by another).
     bool Press(QProcess* process, const QString& keys, int windows);
 
+    // The window that has the keyboard.
+    QString FocusedWindow() { return Xdotool({"getwindowfocus"}).trimmed(); }
+    // Presses `keys` and waits until a new window of `process` is shown and has the keyboard,
+    // so that what is typed next goes to it; its id, or empty when none came.
+    QString OpenWindow(QProcess* process, const QString& keys);
+    // The shown window named `name` once there is one and it has the keyboard; else empty.
+    QString WaitForFocusedWindowNamed(const QString& name);
+    // Types `answer` into `dialog`, a file dialog that has the keyboard, and confirms it with
+    // Return until it has closed. The name's completion popup, which may come at any time
+    // on a slow run, takes a Return of its own; a Return is sent only once the one before
+    // has closed something, so none is left over for the window behind. False when the
+    // dialog stayed open.
+    bool AnswerDialog(QProcess* process, const QString& dialog, const QString& answer);
+
     PrivateDisplay display_;
 };
 

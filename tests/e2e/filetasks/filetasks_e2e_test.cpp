@@ -5,7 +5,6 @@
 #include <gtest/gtest.h>
 
 #include <QProcess>
-#include <QThread>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -32,12 +31,6 @@ class FileTasksEndToEnd : public quorvel::test_support::DisplayEndToEndTest {
     void SetUp() override {
         DisplayEndToEndTest::SetUp();
         if (HasFatalFailure() || IsSkipped()) return;
-#ifdef __SANITIZE_ADDRESS__
-        // Typing into the file dialogs races the dialog's own completion popup when the
-        // program runs several times slower; the file tasks' logic runs under the
-        // sanitizers in the unit tests.
-        GTEST_SKIP() << "typed dialog answers are too timing-dependent under the sanitizers";
-#endif
         InstallPortableProgram("[preferences]\naudio_system_name=Null\n");
         music_ = root_ / "music";
     }
@@ -57,26 +50,29 @@ class FileTasksEndToEnd : public quorvel::test_support::DisplayEndToEndTest {
         return player;
     }
 
-    // Presses `keys` (a key action) and types `answer` into the dialog that opens, then
-    // confirms it. The dialog opens in the program's current folder, the test's own.
-    void AnswerDialog(QProcess* player, const QString& keys, const QString& answer) {
-        const int before = static_cast<int>(VisibleWindows(player).size());
-        Xdotool({"key", keys});
-        ASSERT_TRUE(WaitFor([&] { return VisibleWindows(player).size() == before + 1; }))
-            << "no dialog for " << keys.toStdString();
-        Xdotool({"type", "--delay", "10", answer});
-        // The name's completion popup, shown late on a busy machine, may take a Return of
-        // its own before the dialog takes the next.
-        bool closed = false;
-        for (int attempt = 0; attempt < 4 && !closed; ++attempt) {
-            Xdotool({"key", "Return"});
-            for (int waited = 0; waited < 5000 && !closed; waited += 50) {
-                closed = static_cast<int>(VisibleWindows(player).size()) <= before;
-                if (!closed) QThread::msleep(50);
-            }
-        }
-        ASSERT_TRUE(closed) << "the dialog stayed open";
+    // Waits until the main window is the only one shown, and gives it the keyboard as a
+    // click would (once a dialog has closed the keyboard goes to the desktop), so that a key
+    // action goes to it.
+    bool MainWindowAlone(QProcess* player) {
+        QStringList shown;
+        if (!WaitFor([&] { return (shown = VisibleWindows(player)).size() == 1; })) return false;
+        if (FocusedWindow() != shown.front()) Xdotool({"windowfocus", "--sync", shown.front()});
+        return FocusedWindow() == shown.front();
     }
+
+    // Presses `keys` (a key action) and answers the dialog that opens with `answer`. The
+    // dialog opens in the program's current folder, the test's own.
+    void AnswerDialog(QProcess* player, const QString& keys, const QString& answer) {
+        ASSERT_TRUE(MainWindowAlone(player));
+        const QString dialog = OpenWindow(player, keys);
+        ASSERT_FALSE(dialog.isEmpty()) << "no dialog for " << keys.toStdString();
+        ASSERT_TRUE(DisplayEndToEndTest::AnswerDialog(player, dialog, answer))
+            << "the dialog stayed open";
+    }
+
+    // Waits for the box that says a playlist could not be loaded, with the keyboard on it
+    // (the user can answer it); its id, or empty.
+    QString LoadErrorBox() { return WaitForFocusedWindowNamed("Quorvel error"); }
 
     // The "FILEPATH" values of the autosaved playlist, in order.
     std::vector<std::string> SavedPaths() {
@@ -147,26 +143,61 @@ TEST_F(FileTasksEndToEnd, LoadingAFileThatIsNoPlaylistSaysSoAndLeavesAnEmptyList
     AnswerDialog(player, "ctrl+shift+o", "\"music/a.flac\" \"music/b.flac\"");
     ASSERT_EQ(WaitForSaved({a, b}), (std::vector<std::string>{a, b}));
 
-    const int before = static_cast<int>(VisibleWindows(player).size());
-    Xdotool({"key", "ctrl+l"});
-    ASSERT_TRUE(WaitFor([&] { return VisibleWindows(player).size() == before + 1; }));
-    Xdotool({"type", "--delay", "10", "fake.qpl"});
-    // The error message replaces the dialog (a completion popup may take a Return first).
-    auto errorShown = [&] {
-        return !Xdotool({"search", "--onlyvisible", "--name", "Quorvel error"}).isEmpty();
-    };
-    bool shown = false;
-    for (int attempt = 0; attempt < 4 && !shown; ++attempt) {
-        Xdotool({"key", "Return"});
-        for (int waited = 0; waited < 5000 && !shown; waited += 50) {
-            shown = errorShown();
-            if (!shown) QThread::msleep(50);
-        }
-    }
-    ASSERT_TRUE(shown) << "no error message";
+    AnswerDialog(player, "ctrl+l", "fake.qpl");
+    const QString box = LoadErrorBox();
+    ASSERT_FALSE(box.isEmpty()) << "no error message";
     Xdotool({"key", "Return"});  // OK
+    EXPECT_TRUE(WaitFor([&] { return !VisibleWindows(player).contains(box); }));
     EXPECT_TRUE(WaitForSaved({}).empty());
     Exit(player);
+}
+
+// A playlist of `rows` rows as a hand-written file would have it: large enough that reading
+// it outlasts the opening of the progress window.
+std::string LargePlaylist(int rows) {
+    std::string text = "<QUORVEL_PLAYLIST 0.3\r\n";
+    for (int i = 0; i < rows; ++i) {
+        const std::string n = std::to_string(i);
+        text += "  <PLAYLIST_ITEM " + n + "\r\n    TYPE FLAC\r\n    TITLE \"Song " + n +
+                "\"\r\n    FILEPATH /music/large/" + n + ".flac\r\n  >\r\n";
+    }
+    return text + ">\r\n";
+}
+
+TEST_F(FileTasksEndToEnd, LoadingSeveralPlaylistsOneNotAPlaylistAsksInABoxTheUserCanAnswer) {
+    constexpr int kLargeRows = 50000;
+    WriteText((root_ / "fake.qpl").string(), "just some text\r\n");
+    WriteText((root_ / "large.qpl").string(), LargePlaylist(kLargeRows));
+    QProcess* player = StartPlayer();
+    auto progressShown = [&] {
+        return !Xdotool({"search", "--onlyvisible", "--name", "File progress"}).isEmpty();
+    };
+
+    struct Case {
+        const char* answer;
+        bool progressFirst;  // the progress window is open before the box comes
+    } cases[] = {
+        // The box comes at once; the progress window waits for its answer, and by then the
+        // task has ended.
+        {"\"fake.qpl\" \"large.qpl\"", false},
+        // The progress window is open when the box comes; the box is shown over it.
+        {"\"large.qpl\" \"fake.qpl\"", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.answer);
+        AnswerDialog(player, "ctrl+l", c.answer);
+        const QString box = LoadErrorBox();
+        ASSERT_FALSE(box.isEmpty()) << "no box, or one that cannot take the keyboard";
+        EXPECT_EQ(progressShown(), c.progressFirst);
+
+        Xdotool({"key", "Return"});  // OK
+        // The task ends, both windows close and the main window takes keys again.
+        EXPECT_TRUE(MainWindowAlone(player));
+        EXPECT_FALSE(progressShown());
+    }
+    Exit(player);
+    // The rows read before the playlist that failed stay.
+    EXPECT_EQ(SavedPaths().size(), static_cast<size_t>(kLargeRows));
 }
 
 }  // namespace
