@@ -10,6 +10,7 @@
 
 #include "app/command_list.h"
 #include "app/desktop_link.h"
+#include "app/leftover_files.h"
 #include "app/main_window.h"
 #include "app/settings_folders.h"
 #include "kit/instance_channel.h"
@@ -83,7 +84,9 @@ int ReportUnreachableInstance(int argc, char** argv) {
     return 1;
 }
 
-int RunInstance(int argc, char** argv, CommandList& commands) {
+// `holdsLock`: this start holds the instance lock, so no other instance can be writing in
+// the settings folder.
+int RunInstance(int argc, char** argv, CommandList& commands, bool holdsLock) {
     QApplication app(argc, argv);
     // Qt has set the C library's locale from the environment; numbers the program or a
     // plugin writes with the C library keep their "." whatever the user's locale.
@@ -111,6 +114,8 @@ int RunInstance(int argc, char** argv, CommandList& commands) {
                              "exit Quorvel.");
         return 1;
     }
+    // Before anything here writes: a write that a kill cut short left its temporary file.
+    if (holdsLock) RemoveLeftoverTempFiles(folders.settingsFolder);
     auto settings = std::make_unique<SettingsFile>(folders.settingsPath);
 
     // From here on a later start finds this instance. Its commands wait until the main
@@ -198,5 +203,5 @@ int main(int argc, char** argv) {
         case StartRole::RunningInstance:
             break;
     }
-    return RunInstance(argc, argv, commands);
+    return RunInstance(argc, argv, commands, lock.held());
 }

@@ -105,7 +105,9 @@ Location Find(const Lines& ini, const std::string& section, const std::string& k
 }
 
 bool ReplaceFile(const std::string& path, const std::string& text) {
-    std::string temp = path + ".XXXXXX";
+    // ".tmp" marks it as ours: the next start of the program removes such a file left by a
+    // kill, and never a file the user named after the settings.
+    std::string temp = path + ".tmpXXXXXX";
     const int fd = mkstemp(temp.data());
     if (fd < 0) return false;
     // Keep the old file's permissions; mkstemp creates the file readable by its owner only.

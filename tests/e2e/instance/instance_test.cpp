@@ -5,6 +5,7 @@
 #include <QThread>
 #include <algorithm>
 #include <cstdlib>
+#include <fstream>
 
 #include "instance_world.h"
 #include "text_files.h"
@@ -112,6 +113,25 @@ TEST_F(InstanceEndToEnd, ChangesSurviveAKillAFewSecondsLater) {
     ASSERT_TRUE(WaitUntilListening(next));
     ExitInstance(next);
     EXPECT_EQ(SavedPaths(autosave()), std::vector<std::string>{file});
+}
+
+TEST_F(InstanceEndToEnd, TemporaryFilesAKillLeftGoAtTheNextStartOfTheRunningInstanceOnly) {
+    const std::vector<std::string> leftovers = {"quorvel.ini.tmp4242_0", "quorvel.qpl.QwErTy",
+                                                "quorvel.ini.tmpa9Zk3Q"};
+    const std::vector<std::string> usersFiles = {"quorvel.qpl.backup", "notes.txt"};
+    for (const std::string& name : leftovers) std::ofstream(portable_ / name) << "partial";
+    for (const std::string& name : usersFiles) std::ofstream(portable_ / name) << "mine";
+
+    QProcess* instance = Start({});
+    ASSERT_TRUE(WaitUntilListening(instance));
+    for (const std::string& name : leftovers) EXPECT_FALSE(fs::exists(portable_ / name)) << name;
+    for (const std::string& name : usersFiles) EXPECT_TRUE(fs::exists(portable_ / name)) << name;
+
+    // A start that forwards never touches what the running instance may be writing.
+    std::ofstream(portable_ / leftovers[0]) << "being written";
+    ASSERT_EQ(Finish(Start({"--show"})), 0);
+    EXPECT_TRUE(fs::exists(portable_ / leftovers[0]));
+    ExitInstance(instance);
 }
 
 // Disabled: it passes in the ordinary build, but under AddressSanitizer about one run in
