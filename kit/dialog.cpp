@@ -27,12 +27,6 @@ std::map<int, DialogTemplate>& Templates() {
     return table;
 }
 
-QFont DialogFont() {
-    QFont font(QStringLiteral("MS Shell Dlg"));
-    font.setPointSize(8);
-    return font;
-}
-
 int MulDivRounded(int value, int numerator, int denominator) {
     long long n = static_cast<long long>(value) * numerator;
     return static_cast<int>(n >= 0 ? (n + denominator / 2) / denominator
@@ -52,6 +46,22 @@ Qt::WindowFlags TopLevelFlags(uint32_t style) {
 
 void RegisterDialogTemplates(const std::vector<DialogTemplate>& templates) {
     for (const DialogTemplate& t : templates) Templates()[t.id] = t;
+}
+
+std::vector<int> DialogTemplateIds() {
+    std::vector<int> ids;
+    for (const auto& [id, t] : Templates()) ids.push_back(id);
+    return ids;
+}
+
+QFont DialogFont() {
+    // "MS Shell Dlg" is an alias no Linux font carries. Left to fontconfig it becomes the
+    // desktop's sans-serif, and some (Noto Sans) are wide enough to cut the templates'
+    // captions; DejaVu Sans, which every template is checked against, comes before that.
+    QFont font;
+    font.setFamilies({QStringLiteral("MS Shell Dlg"), QStringLiteral("DejaVu Sans")});
+    font.setPointSize(8);
+    return font;
 }
 
 const DialogTemplate* FindDialogTemplate(int id) {

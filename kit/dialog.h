@@ -4,6 +4,7 @@
 // OnCommand(id); timers are identified by the program's own ids.
 #pragma once
 
+#include <QFont>
 #include <QPoint>
 #include <QRect>
 #include <QWidget>
@@ -58,11 +59,15 @@ struct DialogTemplate {
 // same id). Called at start-up before the first dialog is created.
 void RegisterDialogTemplates(const std::vector<DialogTemplate>& templates);
 const DialogTemplate* FindDialogTemplate(int id);
+// The ids of every registered template, in increasing order.
+std::vector<int> DialogTemplateIds();
 
 // Converts dialog units to pixels with the dialog font ("MS Shell Dlg", 8 points): a
 // horizontal unit is a quarter of the font's average character width, a vertical unit an
 // eighth of its height. Needs a Qt application.
 QRect DialogUnitsToPixels(const QRect& units);
+// The font every template window and its controls are laid out and drawn with.
+QFont DialogFont();
 
 // True while some window of the program holds the mouse (a drag is in progress).
 bool AnyMouseCapture();
