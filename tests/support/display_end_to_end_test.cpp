@@ -22,6 +22,13 @@ bool DisplayEndToEndTest::Press(QProcess* process, const QString& keys, int wind
     });
 }
 
+bool DisplayEndToEndTest::MainWindowAlone(QProcess* process) {
+    QStringList shown;
+    if (!WaitFor([&] { return (shown = VisibleWindows(process)).size() == 1; })) return false;
+    if (FocusedWindow() != shown.front()) Xdotool({"windowfocus", "--sync", shown.front()});
+    return FocusedWindow() == shown.front();
+}
+
 QString DisplayEndToEndTest::OpenWindow(QProcess* process, const QString& keys) {
     const QStringList before = VisibleWindows(process);
     Xdotool({"key", keys});

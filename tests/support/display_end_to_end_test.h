@@ -31,6 +31,10 @@ class DisplayEndToEndTest : public EndToEndTest {
     // `windows` (a menu opened or closed, or one replaced by another).
     bool Press(QProcess* process, const QString& keys, int windows);
 
+    // Waits until the main window is the only one of `process` shown, and gives it the
+    // keyboard as a click would (once a dialog has closed, the keyboard goes to the desktop),
+    // so that a key action goes to it. False when another window stays.
+    bool MainWindowAlone(QProcess* process);
     // The window that has the keyboard.
     QString FocusedWindow() { return Xdotool({"getwindowfocus"}).trimmed(); }
     // Presses `keys` and waits until a new window of `process` is shown and has the keyboard,

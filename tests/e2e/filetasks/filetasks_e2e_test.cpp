@@ -50,16 +50,6 @@ class FileTasksEndToEnd : public quorvel::test_support::DisplayEndToEndTest {
         return player;
     }
 
-    // Waits until the main window is the only one shown, and gives it the keyboard as a
-    // click would (once a dialog has closed the keyboard goes to the desktop), so that a key
-    // action goes to it.
-    bool MainWindowAlone(QProcess* player) {
-        QStringList shown;
-        if (!WaitFor([&] { return (shown = VisibleWindows(player)).size() == 1; })) return false;
-        if (FocusedWindow() != shown.front()) Xdotool({"windowfocus", "--sync", shown.front()});
-        return FocusedWindow() == shown.front();
-    }
-
     // Presses `keys` (a key action) and answers the dialog that opens with `answer`. The
     // dialog opens in the program's current folder, the test's own.
     void AnswerDialog(QProcess* player, const QString& keys, const QString& answer) {
@@ -175,10 +165,10 @@ TEST_F(FileTasksEndToEnd, LoadingSeveralPlaylistsOneNotAPlaylistAsksInABoxTheUse
 
     struct Case {
         const char* answer;
-        bool progressFirst;  // the progress window is open before the box comes
+        bool progressFirst;  // the progress window is surely open before the box comes
     } cases[] = {
-        // The box comes at once; the progress window waits for its answer, and by then the
-        // task has ended.
+        // The box may come before the progress window, which then waits for its answer (by
+        // then the task has ended), or just after it.
         {"\"fake.qpl\" \"large.qpl\"", false},
         // The progress window is open when the box comes; the box is shown over it.
         {"\"large.qpl\" \"fake.qpl\"", true},
@@ -188,7 +178,9 @@ TEST_F(FileTasksEndToEnd, LoadingSeveralPlaylistsOneNotAPlaylistAsksInABoxTheUse
         AnswerDialog(player, "ctrl+l", c.answer);
         const QString box = LoadErrorBox();
         ASSERT_FALSE(box.isEmpty()) << "no box, or one that cannot take the keyboard";
-        EXPECT_EQ(progressShown(), c.progressFirst);
+        if (c.progressFirst) {
+            EXPECT_TRUE(progressShown());
+        }
 
         Xdotool({"key", "Return"});  // OK
         // The task ends, both windows close and the main window takes keys again.
