@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <fstream>
+#include <iterator>
 
 #include "instance_world.h"
 #include "text_files.h"
@@ -134,26 +135,39 @@ TEST_F(InstanceEndToEnd, TemporaryFilesAKillLeftGoAtTheNextStartOfTheRunningInst
     ExitInstance(instance);
 }
 
-// Disabled: it passes in the ordinary build, but under AddressSanitizer about one run in
-// three still loses a file whose start ended with code 0 (a race not yet found). Run it
-// with --gtest_also_run_disabled_tests --gtest_repeat=5 while looking for it.
-TEST_F(InstanceEndToEnd, DISABLED_AStartMeetingAnInstanceOnItsWayOutDeliversToTheNextOne) {
+TEST_F(InstanceEndToEnd, AStartMeetingAnInstanceOnItsWayOutDeliversToTheNextOne) {
     // "--exit" and, right behind it, a start with a file: whether the file's start meets the
-    // ending instance or none, the file ends up in the next instance's playlist.
-    std::vector<std::string> files = TrackFiles("late", 4);
-    for (const std::string& file : files) {
+    // ending instance or none, the file ends up in the next instance's playlist. "--sleep"
+    // makes one start slower than the others, as a loaded machine or a sanitizer does.
+    struct Case {
+        int exitSleeps, lateSleeps;
+    } cases[] = {{0, 0}, {0, 0}, {1, 0}, {0, 3}};
+    std::vector<std::string> files = TrackFiles("late", std::size(cases));
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        const std::string& file = files[i];
+        QStringList exitArgs, lateArgs;
+        for (int n = 0; n < cases[i].exitSleeps; ++n) exitArgs << "--sleep";
+        for (int n = 0; n < cases[i].lateSleeps; ++n) lateArgs << "--sleep";
+        exitArgs << "--exit";
+        lateArgs << "--add" << QString::fromStdString(file);
+
         QProcess* instance = Start({});
         ASSERT_TRUE(WaitUntilListening(instance));
-        QProcess* exit = Start({"--exit"});
-        QProcess* late = Start({"--add", QString::fromStdString(file)});
-        EXPECT_EQ(Finish(exit), 0);
-        EXPECT_EQ(Finish(instance), 0);
-        // The late start either forwarded its file (and ended) or runs as the next
-        // instance with it.
-        if (late->state() != QProcess::NotRunning && !late->waitForFinished(2000))
+        QProcess* exit = Start(exitArgs);
+        QProcess* late = Start(lateArgs);
+        EXPECT_EQ(Finish(exit), 0) << file;
+        EXPECT_EQ(Finish(instance), 0) << file;
+        // The late start either forwarded its file and ends, or runs as the next instance
+        // with it. What it does tells which, not how long it takes: with the first instance
+        // gone, whoever listens now is the late start. (A guess by time let this test's own
+        // "--exit" below take the lock from a late start that was still on its way.)
+        if (WaitUntilListening(late)) {
             ExitInstance(late);
-        else
-            EXPECT_EQ(late->exitCode(), 0);
+        } else {
+            EXPECT_EQ(late->state(), QProcess::NotRunning) << file;
+            EXPECT_EQ(late->exitStatus(), QProcess::NormalExit) << file;
+            EXPECT_EQ(late->exitCode(), 0) << file;
+        }
         std::vector<std::string> saved = SavedPaths(autosave());
         EXPECT_NE(std::find(saved.begin(), saved.end(), file), saved.end()) << file;
     }
