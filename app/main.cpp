@@ -15,6 +15,7 @@
 #include "app/settings_folders.h"
 #include "kit/instance_channel.h"
 #include "kit/instance_lock.h"
+#include "kit/modal.h"
 #include "kit/process.h"
 #include "kit/session_signals.h"
 #include "kit/ui_services.h"
@@ -96,10 +97,16 @@ int RunInstance(int argc, char** argv, CommandList& commands, bool holdsLock) {
     // still starting takes effect as soon as the main window is ready.
     std::unique_ptr<MainWindow> state;
     bool exitRequested = false;
-    kit::SessionEndSignals sessionEnd([&state, &exitRequested](int) {
+    // Before the main window is ready, a box shown while starting up (a plugin that fails,
+    // an audio device that cannot be opened) is closed so that start-up can reach the exit.
+    auto requestExit = [&state, &exitRequested] {
         exitRequested = true;
-        if (state && state->handle) state->handle->SendCommand(res::kCmdExit);
-    });
+        if (state && state->handle)
+            state->handle->SendCommand(res::kCmdExit);
+        else
+            kit::CloseModalsThen(qApp, [] {});
+    };
+    kit::SessionEndSignals sessionEnd([&requestExit](int) { requestExit(); });
     // A hidden main window is still the running program.
     QApplication::setQuitOnLastWindowClosed(false);
     res::RegisterProgramResources();
@@ -122,11 +129,18 @@ int RunInstance(int argc, char** argv, CommandList& commands, bool holdsLock) {
     // window is ready, so a message box shown while starting up (a plugin that fails, an
     // audio device that cannot be opened) does not let it become a second instance.
     auto receiver = std::make_unique<kit::InstanceReceiver>(
-        [&state](uint32_t code, const std::string& payload) {
+        [&state, &requestExit](uint32_t code, const std::string& payload) {
+            if (state && state->handle) return state->handle->SendCopyData(code, payload);
+            // An exit that arrives before the window exists (while a plugin's box waits)
+            // ends the program once it is ready, like a signal.
+            if (code == CmdExit && !state) {
+                requestExit();
+                return true;
+            }
             // Once the window is gone the message is refused, not acknowledged: a start
             // whose first message this is then waits for the next instance and delivers
             // everything there; later messages of a start already answered are dropped.
-            return state && state->handle ? state->handle->SendCopyData(code, payload) : false;
+            return false;
         },
         [&state] {
             if (state && state->handle) {
@@ -135,6 +149,7 @@ int RunInstance(int argc, char** argv, CommandList& commands, bool holdsLock) {
             }
         });
     receiver->Hold();
+    receiver->PassWhileHeld(CmdExit);
     // Without the channel (another instance won the race, or no private socket folder
     // exists) this instance still runs on its own.
     receiver->Listen(kChannelName);

@@ -232,8 +232,19 @@ void InstanceReceiver::OnIdle(QLocalSocket* socket) {
     auto it = connections_.find(socket);
     if (it == connections_.end()) return;
     // A sender whose frame waits for Release has spoken; it is the receiver that waits.
-    if (held_ && socket->bytesAvailable() > 0) return it->second.idle->start();
+    if (held_ && (socket->bytesAvailable() > 0 || !it->second.pending.empty()))
+        return it->second.idle->start();
     Drop(socket);
+}
+
+bool InstanceReceiver::NextFramePasses(QLocalSocket* socket, const Connection& connection) const {
+    if (!passWhileHeld_) return false;
+    std::string header = connection.pending.substr(0, kHeaderSize);
+    if (header.size() < kHeaderSize) {
+        QByteArray more = socket->peek(static_cast<qint64>(kHeaderSize - header.size()));
+        header.append(more.constData(), static_cast<size_t>(more.size()));
+    }
+    return header.size() == kHeaderSize && GetU32(header.data()) == *passWhileHeld_;
 }
 
 void InstanceReceiver::OnReadyRead(QLocalSocket* socket) {
@@ -241,13 +252,14 @@ void InstanceReceiver::OnReadyRead(QLocalSocket* socket) {
     if (it == connections_.end()) return;
     // The sender spoke: its silence counts afresh.
     it->second.idle->start();
-    if (held_) return;  // the bytes stay in the socket until Release
     QPointer<QLocalSocket> guard(socket);
     for (;;) {
         if (!guard || socket->state() != QLocalSocket::ConnectedState) return;
         auto found = connections_.find(socket);
         if (found == connections_.end()) return;
         Connection& connection = found->second;
+        // Held frames wait (in the socket or in `pending`) until Release.
+        if (held_ && !NextFramePasses(socket, connection)) return;
         std::string& buffer = connection.pending;
         QByteArray more = socket->readAll();
         buffer.append(more.constData(), static_cast<size_t>(more.size()));

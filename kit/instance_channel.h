@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <optional>
 #include <string>
 
 class QLocalServer;
@@ -80,6 +81,10 @@ class InstanceReceiver : public QObject {
     // start become a second instance.
     void Hold() { held_ = true; }
     void Release();
+    // A frame with this code is handled even while held, when it is the next frame of its
+    // connection: an exit sent while a start-up box waits for the user must still end the
+    // program instead of waiting for the box.
+    void PassWhileHeld(uint32_t code) { passWhileHeld_ = code; }
 
     // How long a sender may stay silent (kChannelIdleTimeout unless set); only the time
     // spent waiting for the sender counts, never a frame that is held or being handled.
@@ -95,12 +100,14 @@ class InstanceReceiver : public QObject {
     void OnReadyRead(QLocalSocket* socket);
     void OnIdle(QLocalSocket* socket);
     void Drop(QLocalSocket* socket);
+    bool NextFramePasses(QLocalSocket* socket, const Connection& connection) const;
 
     Handler handler_;
     ConnectHandler onConnect_;
     QLocalServer* server_ = nullptr;
     std::string path_;
     bool held_ = false;
+    std::optional<uint32_t> passWhileHeld_;
     std::chrono::milliseconds idleTimeout_ = kChannelIdleTimeout;
     std::map<QLocalSocket*, Connection> connections_;
 };

@@ -101,4 +101,32 @@ TEST_F(ModalExitEndToEnd, AnExitWhileAModalDialogIsOpenClosesItAndSavesLikeExit)
     }
 }
 
+// The box that says the audio output cannot be opened comes while the program is still
+// starting, before forwarded commands are taken; an exit must still reach it.
+TEST_F(ModalExitEndToEnd, AnExitWhileTheStartUpAudioBoxIsOpenClosesItAndSavesLikeExit) {
+    const std::string unusable = (root_ / "no such folder" / "out.wav").string();
+    const std::string settings =
+        "[preferences]\naudio_system_name=WaveFile\n[wavefile]\npath=" + unusable + "\n";
+    struct Exit {
+        const char* name;
+        std::function<void(QProcess*)> send;
+    } exits[] = {
+        {"forwarded --exit", [&](QProcess*) { EXPECT_EQ(Finish(Start(program_, {"--exit"})), 0); }},
+        {"SIGTERM", [](QProcess* p) { ::kill(static_cast<pid_t>(p->processId()), SIGTERM); }},
+    };
+    for (const Exit& exit : exits) {
+        SCOPED_TRACE(exit.name);
+        WriteText((portable_ / "quorvel.ini").string(), settings);
+        QProcess* player = Start(program_, {}, DisplayEnvironment());
+        ASSERT_TRUE(WaitUntilListening(player));
+        ASSERT_FALSE(WaitForFocusedWindowNamed("Quorvel error").isEmpty()) << "no audio box";
+
+        exit.send(player);
+        EXPECT_EQ(Finish(player), 0);
+        const std::string ini = ReadText((portable_ / "quorvel.ini").string());
+        EXPECT_NE(ini.find("main_wnd_w="), std::string::npos) << ini;
+        EXPECT_NE(ini.find("path=" + unusable), std::string::npos) << ini;
+    }
+}
+
 }  // namespace

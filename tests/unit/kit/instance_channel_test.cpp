@@ -9,6 +9,7 @@
 
 #include <QElapsedTimer>
 #include <QTimer>
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <chrono>
@@ -158,6 +159,43 @@ TEST_F(InstanceChannelTest, HeldReceiverAcceptsSendersButHandlesTheirFramesOnlyA
     sender.join();
     EXPECT_TRUE(sent.load());
     EXPECT_EQ(got, (std::vector<uint32_t>{6, 7}));
+}
+
+TEST_F(InstanceChannelTest, HeldReceiverHandlesThePassingCodeAtOnceAndHoldsWhatFollowsIt) {
+    std::vector<uint32_t> got;
+    kit::InstanceReceiver receiver([&](uint32_t code, const std::string&) {
+        got.push_back(code);
+        return true;
+    });
+    receiver.Hold();
+    receiver.PassWhileHeld(8);
+    ASSERT_TRUE(receiver.Listen("quorvel_superhost"));
+
+    std::atomic<int> heldSent{0};
+    std::thread held([&] {
+        kit::InstanceSender s;
+        if (s.Connect("quorvel_superhost") && s.Send(6, nullptr, 0)) ++heldSent;
+    });
+    std::atomic<int> passingSent{0};
+    std::thread passing([&] {
+        kit::InstanceSender s;
+        if (!s.Connect("quorvel_superhost") || !s.Send(8, nullptr, 0)) return;
+        ++passingSent;  // acknowledged while the receiver is still held
+        if (s.Send(7, nullptr, 0)) ++passingSent;
+    });
+    ASSERT_TRUE(ServeEventsUntil([&] { return passingSent.load() == 1; }));
+    for (int i = 0; i < 20; ++i) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    EXPECT_EQ(got, (std::vector<uint32_t>{8}));
+    EXPECT_EQ(heldSent.load(), 0);
+
+    receiver.Release();
+    ASSERT_TRUE(ServeEventsUntil([&] { return got.size() == 3; }));
+    held.join();
+    passing.join();
+    EXPECT_EQ(heldSent.load(), 1);
+    EXPECT_EQ(passingSent.load(), 2);
+    EXPECT_EQ(std::count(got.begin(), got.end(), 6u), 1);
+    EXPECT_EQ(std::count(got.begin(), got.end(), 7u), 1);
 }
 
 TEST_F(InstanceChannelTest, NoInstanceLiveInstanceAndStaleSocketAreTellApart) {
