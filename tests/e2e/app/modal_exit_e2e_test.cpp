@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "audio_fixtures.h"
 #include "display_end_to_end_test.h"
@@ -47,6 +48,19 @@ class ModalExitEndToEnd : public quorvel::test_support::DisplayEndToEndTest {
         return player;
     }
 
+    struct Exit {
+        const char* name;
+        std::function<void(QProcess*)> send;
+    };
+    // The two ways an exit reaches a running program: another start's "--exit", a logout.
+    std::vector<Exit> Exits() {
+        return {
+            {"forwarded --exit",
+             [this](QProcess*) { EXPECT_EQ(Finish(Start(program_, {"--exit"})), 0); }},
+            {"SIGTERM", [](QProcess* p) { ::kill(static_cast<pid_t>(p->processId()), SIGTERM); }},
+        };
+    }
+
     std::string track_;
 };
 
@@ -75,13 +89,7 @@ TEST_F(ModalExitEndToEnd, AnExitWhileAModalDialogIsOpenClosesItAndSavesLikeExit)
          },
          false},
     };
-    struct Exit {
-        const char* name;
-        std::function<void(QProcess*)> send;
-    } exits[] = {
-        {"forwarded --exit", [&](QProcess*) { EXPECT_EQ(Finish(Start(program_, {"--exit"})), 0); }},
-        {"SIGTERM", [](QProcess* p) { ::kill(static_cast<pid_t>(p->processId()), SIGTERM); }},
-    };
+    const std::vector<Exit> exits = Exits();
 
     for (const Modal& modal : modals) {
         for (const Exit& exit : exits) {
@@ -107,13 +115,7 @@ TEST_F(ModalExitEndToEnd, AnExitWhileTheStartUpAudioBoxIsOpenClosesItAndSavesLik
     const std::string unusable = (root_ / "no such folder" / "out.wav").string();
     const std::string settings =
         "[preferences]\naudio_system_name=WaveFile\n[wavefile]\npath=" + unusable + "\n";
-    struct Exit {
-        const char* name;
-        std::function<void(QProcess*)> send;
-    } exits[] = {
-        {"forwarded --exit", [&](QProcess*) { EXPECT_EQ(Finish(Start(program_, {"--exit"})), 0); }},
-        {"SIGTERM", [](QProcess* p) { ::kill(static_cast<pid_t>(p->processId()), SIGTERM); }},
-    };
+    const std::vector<Exit> exits = Exits();
     for (const Exit& exit : exits) {
         SCOPED_TRACE(exit.name);
         WriteText((portable_ / "quorvel.ini").string(), settings);
