@@ -27,6 +27,13 @@ std::atomic<size_t> g_failFrom{0};
 
 }  // namespace
 
+// AddressSanitizer brings its own operator new and delete, which some calls inside Qt reach
+// around a replacement; there the failing allocation is not simulated and its test is skipped.
+#if defined(__SANITIZE_ADDRESS__)
+#define QUORVEL_SIMULATED_OUT_OF_MEMORY 0
+#else
+#define QUORVEL_SIMULATED_OUT_OF_MEMORY 1
+
 void* operator new(size_t size) {
     const size_t failFrom = g_failFrom.load(std::memory_order_relaxed);
     if (failFrom != 0 && size >= failFrom) throw std::bad_alloc();
@@ -41,6 +48,7 @@ void operator delete(void* block) noexcept {
 void operator delete(void* block, size_t) noexcept {
     std::free(block);
 }
+#endif
 
 namespace playlist {
 namespace {
@@ -192,6 +200,8 @@ TEST_F(ClipboardTest, ACopyReusesTheTextsMemoryButASmallOneGivesALargeBufferBack
 }
 
 TEST_F(ClipboardTest, ACopyOrCutThatCannotHaveItsMemoryKeepsTheClipboardAndTheRows) {
+    if (!QUORVEL_SIMULATED_OUT_OF_MEMORY)
+        GTEST_SKIP() << "allocation failures are not simulated under AddressSanitizer";
     // About 2 KB of text per row: a copy of 40 rows needs one block of 80 KB.
     for (int i = 0; i < 40; ++i) {
         FakeTagValues v;
