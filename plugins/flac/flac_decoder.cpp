@@ -50,7 +50,7 @@ bool FlacDecoder::start(media_file::RegularFile file) {
     }
     if (!readStreamInfo()) return false;
     if (total_ == 0 && !countFrames()) return false;
-    mix_ = std::make_unique<StereoMix>(static_cast<int>(channels_));
+    mix_ = std::make_unique<decoders::StereoMix>(static_cast<int>(channels_));
     // A signature followed by nothing decodable is not a file we can play.
     return decode(firstFrame_) && !firstFrame_.empty();
 }
@@ -133,8 +133,7 @@ FLAC__StreamDecoderWriteStatus FlacDecoder::OnWrite(const FLAC__StreamDecoder*,
         if (!d->sink_) {
             d->counted_ += h.blocksize;
         } else if (d->mix_) {
-            d->mix_->mix(planes, static_cast<int>(d->channels_), h.blocksize,
-                         static_cast<int>(bits), *d->sink_);
+            d->mix_->mix(planes, h.blocksize, static_cast<int>(bits), *d->sink_);
         }
     } catch (...) {
         // No exception may unwind through libFLAC.

@@ -46,7 +46,7 @@ class FlacDecoder final : public decoders::FrameDecoder {
     uint64_t total_ = 0;
     bool haveInfo_ = false;
     bool failed_ = false;  // a decode error: the stream ends here
-    std::unique_ptr<StereoMix> mix_;
+    std::unique_ptr<decoders::StereoMix> mix_;
     std::vector<double>* sink_ = nullptr;  // where OnWrite appends; null while counting
     uint64_t counted_ = 0;
     std::vector<double> firstFrame_;  // decoded while opening, handed out first

@@ -7,6 +7,7 @@
 
 #include "file_probe.h"
 #include "frame_sync.h"
+#include "media_format.h"
 #include "media_limits.h"
 
 namespace mpeg {
@@ -37,6 +38,12 @@ struct Probe {
 
 Probe ProbeFile(const media_file::RegularFile& file) {
     Probe probe;
+    // A file of a format with a signature of its own is left to its plugin, even when
+    // something in it looks like a run of MPEG frames.
+    const media_format::Format format = media_format::SniffFormat(file);
+    if (format != media_format::Format::kMp3 && format != media_format::Format::kUnknown) {
+        return probe;
+    }
     const uint64_t start = decoders::SkipId3v2(file);
     const std::vector<uint8_t> window = file.read(start, kProbeWindow + 1);
     if (window.size() < 4 || IsOtherFormat(window)) return probe;

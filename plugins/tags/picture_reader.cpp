@@ -10,8 +10,8 @@
 
 #include <vector>
 
-#include "content_sniff.h"
 #include "file_stream.h"
+#include "media_format.h"
 #include "media_limits.h"
 #include "regular_file.h"
 
@@ -82,14 +82,14 @@ quorvel::PictureReader* CreatePictureReader(const char* path) noexcept try {
     FileStream stream(file, path);
     Candidates candidates;
     bool ok = false;
-    switch (SniffAudioFormat(file)) {
-        case AudioFormat::kFlac:
+    switch (media_format::SniffFormat(file)) {
+        case media_format::Format::kFlac:
             ok = CollectFlac(stream, candidates);
             break;
-        case AudioFormat::kMp3:
+        case media_format::Format::kMp3:
             ok = CollectMp3(stream, candidates);
             break;
-        case AudioFormat::kUnknown:
+        default:
             break;
     }
     if (!ok) return nullptr;

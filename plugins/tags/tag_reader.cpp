@@ -13,9 +13,9 @@
 #include <limits>
 #include <memory>
 
-#include "content_sniff.h"
 #include "file_hash.h"
 #include "file_stream.h"
+#include "media_format.h"
 #include "media_limits.h"
 #include "regular_file.h"
 #include "utf8_text.h"
@@ -162,15 +162,15 @@ quorvel::TagReader* CreateTagReader(const char* path) noexcept try {
     TagValues values;
     bool ok = false;
     LengthSource lengthSource = LengthSource::kEstimate;
-    switch (SniffAudioFormat(file)) {
-        case AudioFormat::kFlac:
+    switch (media_format::SniffFormat(file)) {
+        case media_format::Format::kFlac:
             ok = ReadFlac(stream, values);
             lengthSource = LengthSource::kStreamHeader;
             break;
-        case AudioFormat::kMp3:
+        case media_format::Format::kMp3:
             ok = ReadMp3(stream, values);
             break;
-        case AudioFormat::kUnknown:
+        default:
             break;
     }
     if (!ok || !Plausible(values, lengthSource)) return nullptr;
