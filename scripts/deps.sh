@@ -9,6 +9,8 @@ packages=(
   qt6-base-dev
   libminizip-dev zlib1g-dev libpng-dev libjpeg-dev
   libflac-dev libmpg123-dev libtag1-dev libssl-dev libsoxr-dev
+  libvorbis-dev libopusfile-dev libsndfile1-dev libwavpack-dev libavformat-dev libavcodec-dev
+  libavutil-dev
   libasound2-dev libpulse-dev liburing-dev
   libxkbcommon-dev libxkbcommon-x11-dev x11-xkb-utils
   libgtest-dev libgmock-dev libbenchmark-dev libmp3lame-dev
@@ -16,6 +18,8 @@ packages=(
   # Tags hold every script and emoji: Noto covers what Liberation and DejaVu lack (CJK,
   # Indic, Thai ... and colour emoji), so cells show glyphs rather than boxes.
   fonts-noto-core fonts-noto-cjk fonts-noto-color-emoji
+  # Encoders the tests make files with, and the reference decoders the benchmarks race.
+  ffmpeg wavpack vorbis-tools opus-tools
   flac mpg123 sox xvfb xauth xdotool imagemagick pulseaudio
   dbus-daemon playerctl desktop-file-utils
 )
