@@ -145,4 +145,15 @@ bool HasDedicatedDecoder(Format format) {
     }
 }
 
+bool HasDedicatedTagReader(Format format) {
+    switch (format) {
+        case Format::kUnknown:
+        case Format::kOggOther:
+        case Format::kDsf:
+            return false;
+        default:
+            return true;
+    }
+}
+
 }  // namespace media_format

@@ -49,5 +49,8 @@ inline Format SniffFormat(const media_file::RegularFile& file) { return Sniff(fi
 
 // The formats a dedicated decoder plugin owns; the catch-all decoder refuses them.
 bool HasDedicatedDecoder(Format format);
+// The formats the tags plugin reads tags, properties and covers of (with TagLib, and W64 by
+// its header); the catch-all decoder's tag reader answers for the others.
+bool HasDedicatedTagReader(Format format);
 
 }  // namespace media_format
