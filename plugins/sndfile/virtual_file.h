@@ -1,0 +1,34 @@
+// libsndfile's view of a media file: the bytes from where the format's data begins (past
+// any ID3v2 tags in front) to the end, read through the checked descriptor.
+#pragma once
+
+#include <sndfile.h>
+
+#include "regular_file.h"
+
+namespace sndfile {
+
+class VirtualFile {
+  public:
+    VirtualFile(media_file::RegularFile file, uint64_t start);
+
+    // The callbacks, whose user data is a VirtualFile that outlives the SNDFILE.
+    static SF_VIRTUAL_IO* Callbacks();
+
+    // The bytes libsndfile sees.
+    sf_count_t length() const { return length_; }
+
+  private:
+    static sf_count_t GetLength(void* self);
+    static sf_count_t Seek(sf_count_t offset, int whence, void* self);
+    static sf_count_t Read(void* buffer, sf_count_t count, void* self);
+    static sf_count_t Write(const void* buffer, sf_count_t count, void* self);
+    static sf_count_t Tell(void* self);
+
+    media_file::RegularFile file_;
+    uint64_t start_;
+    sf_count_t length_;
+    sf_count_t position_ = 0;
+};
+
+}  // namespace sndfile
