@@ -1,10 +1,14 @@
 // Decoding speed of the decoder plugins, in seconds of audio per second of CPU time, beside
-// the command-line decoders ("flac -d", "mpg123 -s") on the same files in the same run.
+// the command-line decoder of each format on the same file in the same run: "flac -d",
+// "mpg123 -s", "oggdec", "opusdec", "wvunpack", "ffmpeg -f null" (AAC, ALAC) and
+// "sox -t null" (WAV).
 //
 // Usage: bench_decode_bench [seconds of audio, default 60] [repeats, default 5]
 // Each figure is the best of the repeats (the least disturbed by other work on the machine).
 // The plugins decode through the same path the player uses: blocks of 4096 values of
-// stereo doubles, at 44.1 kHz (the files' own rate) or resampled to 48 kHz.
+// stereo doubles, at the file's own rate (44.1 kHz; Opus 48 kHz, the rate opusdec writes
+// too) or resampled to the other of 44.1 and 48 kHz. The files are one tone under noise,
+// encoded by each format's usual encoder (ffmpeg's for Vorbis, Opus, WavPack, AAC, ALAC).
 #include <sys/resource.h>
 
 #include <cstdio>
@@ -13,6 +17,7 @@
 #include <deque>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "audio_fixtures.h"
@@ -91,10 +96,11 @@ struct Format {
     std::string file;
     std::string referenceName;
     std::string referenceCommand;
+    double rate = 44100;  // the file's own
 };
 
 void BenchFormat(const Format& f, double audioSeconds, int repeats) {
-    std::printf("%s (%.0f s of 44.1 kHz stereo)\n", f.title, audioSeconds);
+    std::printf("%s (%.0f s of %.1f kHz stereo)\n", f.title, audioSeconds, f.rate / 1000);
     quorvel::PcmSourceRecord* record = LoadDecoder(f.plugin);
     const double reference =
         BestOf(repeats, ChildrenCpuSeconds, [&] { return RunQuietly(f.referenceCommand); });
@@ -104,20 +110,70 @@ void BenchFormat(const Format& f, double audioSeconds, int repeats) {
         return;
     }
     struct Setting {
-        const char* name;
+        std::string name;
         double rate;
         int sinc;
     };
-    for (const Setting& s : {Setting{"plugin, 44.1 kHz, no resampling", 44100, 64},
-                             Setting{"plugin, to 48 kHz, 64 points (soxr LQ)", 48000, 64},
-                             Setting{"plugin, to 48 kHz, 512 points (soxr HQ)", 48000, 512},
-                             Setting{"plugin, to 48 kHz, 768 points (soxr VHQ)", 48000, 768}}) {
+    const double other = f.rate == 44100 ? 48000 : 44100;
+    const std::string to = "plugin, to " + std::string(other == 48000 ? "48" : "44.1") + " kHz, ";
+    const std::string own = f.rate == 44100 ? "44.1" : "48";
+    for (const Setting& s : {Setting{"plugin, " + own + " kHz, no resampling", f.rate, 64},
+                             Setting{to + "64 points (soxr LQ)", other, 64},
+                             Setting{to + "512 points (soxr HQ)", other, 512},
+                             Setting{to + "768 points (soxr VHQ)", other, 768}}) {
         quorvel::test_support::SetOutputRate(s.rate);
         quorvel::test_support::SetResamplerSinc(s.sinc);
         const double cpu =
             BestOf(repeats, ProcessCpuSeconds, [&] { return DecodeWithPlugin(record, f.file); });
         Print({s.name, cpu}, audioSeconds, reference);
     }
+}
+
+// The reference decoders' command lines, every output discarded: raw PCM to stdout (sent
+// to /dev/null) where the tool writes it, else its null output.
+std::vector<Format> Formats(const quorvel::fixtures::TempDir& dir) {
+    auto quoted = [&](const char* name) { return "'" + dir.file(name) + "'"; };
+    return {
+        {"FLAC 16-bit, level 5", "flac", dir.file("bench.flac"), "flac -d -c",
+         "flac -d -c -s " + quoted("bench.flac")},
+        {"MP3 CBR 192 kbit/s", "mpeg", dir.file("bench.mp3"), "mpg123 -s",
+         "mpg123 -q -s " + quoted("bench.mp3")},
+        {"Ogg Vorbis, quality 4", "vorbis", dir.file("bench.ogg"), "oggdec -R -o -",
+         "oggdec -Q -R -o - " + quoted("bench.ogg")},
+        {"Opus 96 kbit/s", "opus", dir.file("bench.opus"), "opusdec (48 kHz, 16-bit)",
+         "opusdec --quiet " + quoted("bench.opus") + " -", 48000},
+        {"WavPack 16-bit lossless", "wavpack", dir.file("bench.wv"), "wvunpack -o -",
+         "wvunpack -q -y " + quoted("bench.wv") + " -o -"},
+        {"AAC-LC 128 kbit/s in M4A", "ffmpeg", dir.file("aac.m4a"), "ffmpeg -f null",
+         "ffmpeg -nostdin -v quiet -i " + quoted("aac.m4a") + " -f null -"},
+        {"ALAC 16-bit in M4A", "ffmpeg", dir.file("alac.m4a"), "ffmpeg -f null",
+         "ffmpeg -nostdin -v quiet -i " + quoted("alac.m4a") + " -f null -"},
+        {"WAV 16-bit PCM", "sndfile", dir.file("bench.wav"), "sox -t null",
+         "sox " + quoted("bench.wav") + " -t null -"},
+    };
+}
+
+// Every bench file from the same tone; false (with the file named) when one cannot be made.
+bool WriteFiles(const quorvel::fixtures::TempDir& dir, const quorvel::fixtures::ToneSpec& tone) {
+    namespace fx = quorvel::fixtures;
+    fx::Mp3Spec mp3;
+    mp3.tone = tone;
+    mp3.kbps = 192;
+    bool ok = fx::WriteFlacTone(dir.file("bench.flac"), tone) &&
+              fx::WriteMp3Tone(dir.file("bench.mp3"), mp3);
+    for (const auto& [name, codec] :
+         {std::pair{"bench.ogg", fx::Codec::kVorbis}, std::pair{"bench.opus", fx::Codec::kOpus},
+          std::pair{"bench.wv", fx::Codec::kWavPack}, std::pair{"aac.m4a", fx::Codec::kAac},
+          std::pair{"alac.m4a", fx::Codec::kAlac}, std::pair{"bench.wav", fx::Codec::kWav}}) {
+        fx::EncodeSpec spec;
+        spec.tone = tone;
+        spec.codec = codec;
+        if (!fx::EncodeTone(dir.file(name), spec)) {
+            std::fprintf(stderr, "could not encode %s\n", name);
+            ok = false;
+        }
+    }
+    return ok;
 }
 
 }  // namespace
@@ -134,26 +190,17 @@ int main(int argc, char** argv) {
     quorvel::fixtures::ToneSpec tone = quorvel::fixtures::Tone(44100, 2, 440, seconds);
     tone.amplitude = 0.4;
     tone.noise = 0.2;
-    const std::string flacPath = dir.file("bench.flac");
-    quorvel::fixtures::Mp3Spec mp3;
-    mp3.tone = tone;
-    mp3.kbps = 192;
-    const std::string mp3Path = dir.file("bench.mp3");
-    if (!quorvel::fixtures::WriteFlacTone(flacPath, tone) ||
-        !quorvel::fixtures::WriteMp3Tone(mp3Path, mp3)) {
+    if (!WriteFiles(dir, tone)) {
         std::fprintf(stderr, "could not write the bench files in %s\n", dir.path().c_str());
         return 1;
     }
     std::printf(
         "decode speed, best of %d runs; \"of the reference\" = plugin speed / "
-        "command-line decoder speed\n\n",
+        "command-line decoder speed\n",
         repeats);
-    BenchFormat({"FLAC 16-bit, level 5", "flac", flacPath, "flac -d -c",
-                 "flac -d -c -s '" + flacPath + "'"},
-                seconds, repeats);
-    std::printf("\n");
-    BenchFormat(
-        {"MP3 CBR 192 kbit/s", "mpeg", mp3Path, "mpg123 -s", "mpg123 -q -s '" + mp3Path + "'"},
-        seconds, repeats);
+    for (const Format& format : Formats(dir)) {
+        std::printf("\n");
+        BenchFormat(format, seconds, repeats);
+    }
     return 0;
 }
