@@ -1,11 +1,20 @@
 #include "picture_reader.h"
 
-#include <taglib/attachedpictureframe.h>
+#include <taglib/aifffile.h>
+#include <taglib/apefile.h>
+#include <taglib/asffile.h>
 #include <taglib/flacfile.h>
-#include <taglib/flacpicture.h>
 #include <taglib/id3v2framefactory.h>
-#include <taglib/id3v2tag.h>
+#include <taglib/mp4file.h>
+#include <taglib/mpcfile.h>
 #include <taglib/mpegfile.h>
+#include <taglib/oggflacfile.h>
+#include <taglib/opusfile.h>
+#include <taglib/speexfile.h>
+#include <taglib/trueaudiofile.h>
+#include <taglib/vorbisfile.h>
+#include <taglib/wavfile.h>
+#include <taglib/wavpackfile.h>
 #include <taglib/xiphcomment.h>
 
 #include <vector>
@@ -13,16 +22,11 @@
 #include "file_stream.h"
 #include "media_format.h"
 #include "media_limits.h"
+#include "picture_sources.h"
 #include "regular_file.h"
 
 namespace tags {
 namespace {
-
-struct Candidate {
-    bool frontCover;
-    TagLib::ByteVector bytes;
-};
-using Candidates = std::vector<Candidate>;
 
 class EmbeddedPicture final : public quorvel::PictureReader {
   public:
@@ -35,24 +39,11 @@ class EmbeddedPicture final : public quorvel::PictureReader {
     std::vector<char> bytes_;
 };
 
-void AddFlacPictures(const TagLib::List<TagLib::FLAC::Picture*>& pictures, Candidates& out) {
-    for (const TagLib::FLAC::Picture* p : pictures) {
-        if (p) out.push_back({p->type() == TagLib::FLAC::Picture::FrontCover, p->data()});
-    }
-}
+// Audio properties are not needed for pictures: TagLib skips reading them.
+constexpr bool kNoProperties = false;
 
-void AddId3v2Pictures(TagLib::ID3v2::Tag* tag, Candidates& out) {
-    if (!tag) return;
-    for (const TagLib::ID3v2::Frame* frame : tag->frameList("APIC")) {
-        const auto* apic = dynamic_cast<const TagLib::ID3v2::AttachedPictureFrame*>(frame);
-        if (!apic) continue;
-        out.push_back(
-            {apic->type() == TagLib::ID3v2::AttachedPictureFrame::FrontCover, apic->picture()});
-    }
-}
-
-bool CollectFlac(TagLib::IOStream& stream, Candidates& out) {
-    TagLib::FLAC::File file(&stream, TagLib::ID3v2::FrameFactory::instance(), false);
+bool CollectFlac(TagLib::IOStream& stream, PictureCandidates& out) {
+    TagLib::FLAC::File file(&stream, TagLib::ID3v2::FrameFactory::instance(), kNoProperties);
     if (!file.isValid()) return false;
     AddFlacPictures(file.pictureList(), out);
     if (file.hasXiphComment()) AddFlacPictures(file.xiphComment()->pictureList(), out);
@@ -60,18 +51,85 @@ bool CollectFlac(TagLib::IOStream& stream, Candidates& out) {
     return true;
 }
 
-bool CollectMp3(TagLib::IOStream& stream, Candidates& out) {
-    TagLib::MPEG::File file(&stream, TagLib::ID3v2::FrameFactory::instance(), false);
+bool CollectMp3(TagLib::IOStream& stream, PictureCandidates& out) {
+    TagLib::MPEG::File file(&stream, TagLib::ID3v2::FrameFactory::instance(), kNoProperties);
     if (!file.isValid()) return false;
     if (file.hasID3v2Tag()) AddId3v2Pictures(file.ID3v2Tag(), out);
     return true;
 }
 
-const Candidate* Choose(const Candidates& candidates) {
-    for (const Candidate& c : candidates) {
-        if (c.frontCover) return &c;
+// Ogg Vorbis, Opus, FLAC and Speex: pictures in the Vorbis comment.
+template <typename File>
+bool CollectOgg(TagLib::IOStream& stream, PictureCandidates& out) {
+    File file(&stream, kNoProperties);
+    if (!file.isValid()) return false;
+    if (TagLib::Ogg::XiphComment* comment = file.tag()) {
+        AddFlacPictures(comment->pictureList(), out);
     }
-    return candidates.empty() ? nullptr : &candidates.front();
+    return true;
+}
+
+// WavPack, Monkey's Audio and Musepack: the APEv2 tag.
+template <typename File>
+bool CollectApeTagged(TagLib::IOStream& stream, PictureCandidates& out) {
+    File file(&stream, kNoProperties);
+    if (!file.isValid()) return false;
+    if (file.hasAPETag()) AddApePictures(file.APETag(), out);
+    return true;
+}
+
+// WAV and AIFF: the ID3v2 chunk.
+template <typename File>
+bool CollectRiff(TagLib::IOStream& stream, PictureCandidates& out) {
+    File file(&stream, kNoProperties);
+    if (!file.isValid()) return false;
+    if (file.hasID3v2Tag()) AddId3v2Pictures(file.tag(), out);
+    return true;
+}
+
+bool CollectTrueAudio(TagLib::IOStream& stream, PictureCandidates& out) {
+    TagLib::TrueAudio::File file(&stream, TagLib::ID3v2::FrameFactory::instance(),
+                                 kNoProperties);
+    if (!file.isValid()) return false;
+    if (file.hasID3v2Tag()) AddId3v2Pictures(file.ID3v2Tag(), out);
+    return true;
+}
+
+bool CollectMp4(TagLib::IOStream& stream, PictureCandidates& out) {
+    TagLib::MP4::File file(&stream, kNoProperties);
+    if (!file.isValid()) return false;
+    AddMp4Covers(file.tag(), out);
+    return true;
+}
+
+bool CollectAsf(TagLib::IOStream& stream, PictureCandidates& out) {
+    TagLib::ASF::File file(&stream, kNoProperties);
+    if (!file.isValid()) return false;
+    AddAsfPictures(file.tag(), out);
+    return true;
+}
+
+// False when the file is not usable as its format. Wave64 holds no pictures.
+bool Collect(media_format::Format format, TagLib::IOStream& stream, PictureCandidates& out) {
+    using media_format::Format;
+    switch (format) {
+        case Format::kFlac: return CollectFlac(stream, out);
+        case Format::kMp3: return CollectMp3(stream, out);
+        case Format::kOggVorbis: return CollectOgg<TagLib::Ogg::Vorbis::File>(stream, out);
+        case Format::kOggOpus: return CollectOgg<TagLib::Ogg::Opus::File>(stream, out);
+        case Format::kOggFlac: return CollectOgg<TagLib::Ogg::FLAC::File>(stream, out);
+        case Format::kOggSpeex: return CollectOgg<TagLib::Ogg::Speex::File>(stream, out);
+        case Format::kMp4: return CollectMp4(stream, out);
+        case Format::kAsf: return CollectAsf(stream, out);
+        case Format::kWavPack: return CollectApeTagged<TagLib::WavPack::File>(stream, out);
+        case Format::kApe: return CollectApeTagged<TagLib::APE::File>(stream, out);
+        case Format::kMusepack: return CollectApeTagged<TagLib::MPC::File>(stream, out);
+        case Format::kTrueAudio: return CollectTrueAudio(stream, out);
+        case Format::kWav: return CollectRiff<TagLib::RIFF::WAV::File>(stream, out);
+        case Format::kAiff: return CollectRiff<TagLib::RIFF::AIFF::File>(stream, out);
+        case Format::kW64: return true;
+        default: return false;
+    }
 }
 
 }  // namespace
@@ -79,21 +137,12 @@ const Candidate* Choose(const Candidates& candidates) {
 quorvel::PictureReader* CreatePictureReader(const char* path) noexcept try {
     const media_file::RegularFile file = media_file::RegularFile::Open(path);
     if (!file.isOpen()) return nullptr;
+    const media_format::Format format = media_format::SniffFormat(file);
+    if (!media_format::HasDedicatedTagReader(format)) return nullptr;
     FileStream stream(file, path);
-    Candidates candidates;
-    bool ok = false;
-    switch (media_format::SniffFormat(file)) {
-        case media_format::Format::kFlac:
-            ok = CollectFlac(stream, candidates);
-            break;
-        case media_format::Format::kMp3:
-            ok = CollectMp3(stream, candidates);
-            break;
-        default:
-            break;
-    }
-    if (!ok) return nullptr;
-    const Candidate* chosen = Choose(candidates);
+    PictureCandidates candidates;
+    if (!Collect(format, stream, candidates)) return nullptr;
+    const PictureCandidate* chosen = ChoosePicture(candidates);
     // A picture larger than any cover (or than the 32-bit size can count) counts as none.
     if (!chosen || chosen->bytes.size() > media_limits::kMaxPictureBytes) {
         return new EmbeddedPicture(TagLib::ByteVector());

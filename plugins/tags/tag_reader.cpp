@@ -1,64 +1,31 @@
 #include "tag_reader.h"
 
-#include <taglib/audioproperties.h>
 #include <taglib/flacfile.h>
 #include <taglib/flacproperties.h>
 #include <taglib/id3v2framefactory.h>
 #include <taglib/mpegfile.h>
-#include <taglib/tag.h>
 
-#include <algorithm>
-#include <cmath>
 #include <cstdint>
-#include <limits>
-#include <memory>
 
-#include "file_tag_reader.h"
 #include "file_stream.h"
+#include "file_tag_reader.h"
+#include "format_tags.h"
 #include "media_format.h"
-#include "media_limits.h"
 #include "regular_file.h"
-#include "utf8_text.h"
+#include "tag_fields.h"
 
 namespace tags {
 namespace {
-
-int32_t ClampToInt32(unsigned value) {
-    return static_cast<int32_t>(
-        std::min<unsigned>(value, static_cast<unsigned>(std::numeric_limits<int32_t>::max())));
-}
-
-void ReadTag(const TagLib::Tag* tag, TagValues& v) {
-    if (!tag) return;
-    v.title = ValidUtf8(tag->title().to8Bit(true));
-    v.artist = ValidUtf8(tag->artist().to8Bit(true));
-    v.album = ValidUtf8(tag->album().to8Bit(true));
-    v.genre = ValidUtf8(tag->genre().to8Bit(true));
-    v.comment = ValidUtf8(tag->comment().to8Bit(true));
-    v.track = ClampToInt32(tag->track());
-    v.year = ClampToInt32(tag->year());
-}
-
-void ReadCommonProperties(const TagLib::AudioProperties* p, TagValues& v) {
-    if (!p) return;
-    v.bitrate = p->bitrate();
-    v.sampleRate = p->sampleRate();
-    v.channels = p->channels();
-    v.length = p->lengthInMilliseconds() / 1000.0;
-}
 
 bool ReadFlac(TagLib::IOStream& stream, TagValues& v) {
     TagLib::FLAC::File file(&stream, TagLib::ID3v2::FrameFactory::instance(), true,
                             TagLib::AudioProperties::Accurate);
     if (!file.isValid()) return false;
     v.type = "FLAC";
-    ReadTag(file.tag(), v);
+    MergeTag(file.tag(), v);
     const TagLib::FLAC::Properties* p = file.audioProperties();
-    ReadCommonProperties(p, v);
-    // The stream's sample count is exact; the millisecond figure is rounded.
-    if (p && p->sampleFrames() > 0 && p->sampleRate() > 0) {
-        v.length = static_cast<double>(p->sampleFrames()) / p->sampleRate();
-    }
+    ReadProperties(p, v);
+    if (p) SetExactLength(static_cast<long long>(p->sampleFrames()), p->sampleRate(), v);
     return true;
 }
 
@@ -67,9 +34,53 @@ bool ReadMp3(TagLib::IOStream& stream, TagValues& v) {
                             TagLib::AudioProperties::Accurate);
     if (!file.isValid()) return false;
     v.type = "MP3";
-    ReadTag(file.tag(), v);
-    ReadCommonProperties(file.audioProperties(), v);
+    MergeTag(file.tag(), v);
+    ReadProperties(file.audioProperties(), v);
     return true;
+}
+
+// Where the length of each format comes from: a sample count its decoder plays by, or a
+// figure a damaged file may get wrong without being unplayable (the last Ogg page's granule
+// position, an MP4 or ASF duration, an MP3 estimate).
+LengthSource LengthSourceOf(media_format::Format format) {
+    using media_format::Format;
+    switch (format) {
+        case Format::kFlac:
+        case Format::kOggFlac:
+        case Format::kWav:
+        case Format::kAiff:
+        case Format::kW64:
+        case Format::kWavPack:
+        case Format::kApe:
+        case Format::kMusepack:
+        case Format::kTrueAudio:
+            return LengthSource::kStreamHeader;
+        default:
+            return LengthSource::kEstimate;
+    }
+}
+
+bool ReadByFormat(const media_format::Sniffed& sniffed, const media_file::RegularFile& file,
+                  TagLib::IOStream& stream, TagValues& v) {
+    using media_format::Format;
+    switch (sniffed.format) {
+        case Format::kFlac: return ReadFlac(stream, v);
+        case Format::kMp3: return ReadMp3(stream, v);
+        case Format::kOggVorbis: return ReadOggVorbis(stream, v);
+        case Format::kOggOpus: return ReadOggOpus(stream, v);
+        case Format::kOggFlac: return ReadOggFlac(stream, v);
+        case Format::kOggSpeex: return ReadOggSpeex(stream, v);
+        case Format::kMp4: return ReadMp4(stream, v);
+        case Format::kAsf: return ReadAsf(stream, v);
+        case Format::kWavPack: return ReadWavPack(stream, v);
+        case Format::kApe: return ReadApe(stream, v);
+        case Format::kMusepack: return ReadMusepack(stream, v);
+        case Format::kTrueAudio: return ReadTrueAudio(stream, v);
+        case Format::kWav: return ReadWav(stream, file.size(), v);
+        case Format::kAiff: return ReadAiff(stream, file.size(), v);
+        case Format::kW64: return ReadWave64(file, sniffed.offset, v);
+        default: return false;
+    }
 }
 
 }  // namespace
@@ -77,22 +88,14 @@ bool ReadMp3(TagLib::IOStream& stream, TagValues& v) {
 quorvel::TagReader* CreateTagReader(const char* path) noexcept try {
     const media_file::RegularFile file = media_file::RegularFile::Open(path);
     if (!file.isOpen()) return nullptr;
+    const media_format::Sniffed sniffed = media_format::Sniff(file);
+    if (!media_format::HasDedicatedTagReader(sniffed.format)) return nullptr;
     FileStream stream(file, path);
     TagValues values;
-    bool ok = false;
-    LengthSource lengthSource = LengthSource::kEstimate;
-    switch (media_format::SniffFormat(file)) {
-        case media_format::Format::kFlac:
-            ok = ReadFlac(stream, values);
-            lengthSource = LengthSource::kStreamHeader;
-            break;
-        case media_format::Format::kMp3:
-            ok = ReadMp3(stream, values);
-            break;
-        default:
-            break;
+    if (!ReadByFormat(sniffed, file, stream, values) ||
+        !Plausible(values, LengthSourceOf(sniffed.format))) {
+        return nullptr;
     }
-    if (!ok || !Plausible(values, lengthSource)) return nullptr;
     return new FileTagReader(path, std::move(values), static_cast<int64_t>(file.size()));
 } catch (...) {
     return nullptr;  // out of memory, or TagLib's own failure: no exception leaves the plugin
