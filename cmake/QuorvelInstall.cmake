@@ -12,6 +12,14 @@ install(TARGETS quorvel RUNTIME DESTINATION ${QUORVEL_INSTALL_PROGRAM_DIR})
 get_property(quorvel_plugin_targets GLOBAL PROPERTY QUORVEL_PLUGIN_TARGETS)
 install(TARGETS ${quorvel_plugin_targets}
   LIBRARY DESTINATION ${QUORVEL_INSTALL_PROGRAM_DIR}/plugins)
+# Libraries a plugin loads itself from a sub-folder of plugins/, where the host does not
+# look for plugins (the FFmpeg plugin's backend).
+get_property(quorvel_plugin_support_targets GLOBAL PROPERTY QUORVEL_PLUGIN_SUPPORT_TARGETS)
+foreach(target ${quorvel_plugin_support_targets})
+  get_target_property(subfolder ${target} QUORVEL_PLUGIN_SUBFOLDER)
+  install(TARGETS ${target}
+    LIBRARY DESTINATION ${QUORVEL_INSTALL_PROGRAM_DIR}/plugins/${subfolder})
+endforeach()
 install(FILES ${QUORVEL_BIN_DIR}/themes/mask.quorvel_theme
   DESTINATION ${QUORVEL_INSTALL_PROGRAM_DIR}/themes)
 install(FILES
