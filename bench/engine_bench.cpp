@@ -1,5 +1,6 @@
-// CPU cost of the playback engine while it plays a FLAC and an MP3 file to the "Null"
-// output, and to the "PulseAudio" output with a private server's null sink (when
+// CPU cost of the playback engine while it plays a FLAC and an MP3 file (and an Ogg Vorbis,
+// an Opus and an AAC one: decoders of their own, Opus resampled from 48 kHz) to the "Null"
+// output, and the FLAC and MP3 files to the "PulseAudio" output with a private server's null sink (when
 // pulseaudio is installed; the server's CPU is printed beside the player's), in CPU
 // seconds per second of audio. Each thread is measured on its own clock: the output thread
 // (the Null output's pacing plus the render callbacks, timed one by one), the decoding
@@ -28,6 +29,8 @@
 #include <sstream>
 #include <string>
 #include <thread>
+#include <tuple>
+#include <utility>
 #include <vector>
 
 #include "audio_fixtures.h"
@@ -265,6 +268,33 @@ void PrintPlay(const char* what, const PlayFigures& play, double seconds) {
     Print("  decoding thread (decode + cycles + FIFO)", play.decodingThread, seconds);
 }
 
+// The tone in the formats with decoders of their own beyond FLAC and MP3; those whose
+// encoding fails (a tool missing) are left out with a line saying so.
+struct EncodedFile {
+    std::string title;
+    std::string path;
+};
+
+std::vector<EncodedFile> EncodeFiles(const quorvel::fixtures::TempDir& dir,
+                                     const quorvel::fixtures::ToneSpec& tone) {
+    namespace fx = quorvel::fixtures;
+    std::vector<EncodedFile> files;
+    for (const auto& [title, name, codec] :
+         {std::tuple{"Ogg Vorbis (q4)", "tone.ogg", fx::Codec::kVorbis},
+          std::tuple{"Opus (96 kbit/s, 48 kHz)", "tone.opus", fx::Codec::kOpus},
+          std::tuple{"AAC (128 kbit/s M4A)", "tone.m4a", fx::Codec::kAac}}) {
+        fx::EncodeSpec spec;
+        spec.tone = tone;
+        spec.codec = codec;
+        if (fx::EncodeTone(dir.file(name), spec)) {
+            files.push_back({title, dir.file(name)});
+        } else {
+            std::printf("%s: could not be encoded, left out\n", title);
+        }
+    }
+    return files;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -308,6 +338,7 @@ int main(int argc, char** argv) {
         return 1;
     }
 
+    const std::vector<EncodedFile> encoded = EncodeFiles(dir, tone);
     std::printf("%.0f s of 44.1 kHz stereo FLAC and MP3 (192 kbit/s), outputs at %g x real time\n",
                 seconds, speed);
     const Figure decode = DecodeAlone(flac);
@@ -315,6 +346,10 @@ int main(int argc, char** argv) {
     const Figure idle = IdleEngine(settings, seconds / speed);
     const PlayFigures flacNull = PlayThroughEngine(settings, flac);
     const PlayFigures mp3Null = PlayThroughEngine(settings, mp3);
+    std::vector<std::pair<std::string, PlayFigures>> encodedNull;
+    for (const EncodedFile& file : encoded) {
+        encodedNull.emplace_back(file.title, PlayThroughEngine(settings, file.path));
+    }
 
     Print("decoding FLAC alone", decode, seconds);
     Print("Null output alone (pacing thread)", null, seconds);
@@ -325,6 +360,9 @@ int main(int argc, char** argv) {
                           flacNull.process.wall};
     Print("  engine overhead (callbacks + thread - decode)", overhead, seconds);
     PrintPlay("MP3 through the engine to Null", mp3Null, seconds);
+    for (const auto& [title, play] : encodedNull) {
+        PrintPlay((title + " through the engine to Null").c_str(), play, seconds);
+    }
 
     PrivateServer server(dir.path());
     if (!server.ready()) {
