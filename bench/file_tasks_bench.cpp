@@ -1,8 +1,10 @@
 // Adding a folder tree of short tagged FLAC and MP3 files, the way a user adds a music
 // library: "Add folder" through the real main window (headless, the real plugins read the
 // tags and the SHA-1 of every file), and the forwarded "--add" of the same files from a
-// second start of the real program to a running one. Every file is read once first, so
-// the figures are those of a warm file cache.
+// second start of the real program to a running one. The reading and "Add folder" run again
+// on a tree of as many files of the other formats (Ogg Vorbis, Opus, AAC and ALAC in M4A,
+// WavPack, WAV, AIFF in turn; mixed_tracks.h), so the cost per file of each tree can be
+// compared. Every file is read once first, so the figures are those of a warm file cache.
 //
 // Usage: bench_file_tasks_bench [files, default 2000] [program folder, default the build's]
 //                               [add-folder: only "Add folder", e.g. under a profiler]
@@ -34,6 +36,7 @@
 #include "app/main_window.h"
 #include "audio_fixtures.h"
 #include "kit/ui_services.h"
+#include "mixed_tracks.h"
 #include "playlist/folder_scan.h"
 #include "playlist/row_reader.h"
 #include "plugin_host/plugin_host.h"
@@ -112,8 +115,9 @@ void Serve() {
 }
 
 void Report(const char* what, int files, double wall, double cpu, int rows) {
-    std::printf("%-44s %5d files: wall %.3f s, CPU %.3f s, %d rows\n", what, files, wall, cpu,
-                rows);
+    std::printf("%-44s %5d files: wall %.3f s, CPU %.3f s, %d rows; per file %.3f ms wall, "
+                "%.3f ms CPU\n",
+                what, files, wall, cpu, rows, 1000 * wall / files, 1000 * cpu / files);
     std::fflush(stdout);
 }
 
@@ -220,7 +224,8 @@ void AddFolder(Window& window, kit::RecordingUiServices& ui, const std::string& 
     const double cpuBefore = CpuSeconds(RUSAGE_SELF);
     const Clock::time_point start = Clock::now();
     window.dialog->SendCommand(res::kCmdAddFolder);
-    while (Rows(window) < files || window.state.fileTask.busy()) Serve();
+    // Bounded, should files of a format without a loaded decoder be left out of the scan.
+    while ((Rows(window) < files || window.state.fileTask.busy()) && Seconds(start) < 600) Serve();
     Report("Add folder (request to last row)", files, Seconds(start),
            CpuSeconds(RUSAGE_SELF) - cpuBefore, Rows(window));
 }
@@ -269,6 +274,11 @@ int main(int argc, char** argv) {
     std::fflush(stdout);
     const std::vector<std::string> paths = MakeTree(music, files);
     WarmCache(paths);
+    const std::string mixedMusic = world.file("mixed");
+    std::printf("making %d tagged files of the other formats...\n", files);
+    std::fflush(stdout);
+    const std::vector<std::string> mixed = bench::MakeMixedTree(mixedMusic, files);
+    WarmCache(mixed);
 
     // The real program first, before this process loads anything of its own.
     if (!onlyAddFolder) ForwardedAdd(programFolder, fs::path(world.file("forward")), paths);
@@ -286,14 +296,25 @@ int main(int argc, char** argv) {
     env.settingsFolder = folder.string() + "/";
     env.settingsPath = (folder / "quorvel.ini").string();
     if (!host::LoadPlugins(env)) return 1;
-    ReadOnly(paths, 1);
-    ReadOnly(paths, 0);
+    struct Tree {
+        const char* title;
+        const std::string& music;
+        const std::vector<std::string>& paths;
+    };
     {
         Window window;
         OpenWindow(window, folder);
-        for (int run = 0; run < 2; ++run) {
-            AddFolder(window, ui, music, files);
-            if (!onlyAddFolder && run == 0) OneByOne(window, music, files);
+        for (const Tree& tree : {Tree{"FLAC and MP3", music, paths},
+                                 Tree{"Vorbis, Opus, AAC, ALAC, WavPack, WAV, AIFF", mixedMusic,
+                                      mixed}}) {
+            std::printf("%s:\n", tree.title);
+            ReadOnly(tree.paths, 1);
+            ReadOnly(tree.paths, 0);
+            for (int run = 0; run < 2; ++run) {
+                AddFolder(window, ui, tree.music, files);
+                if (!onlyAddFolder && run == 0 && &tree.music == &music)
+                    OneByOne(window, music, files);
+            }
         }
         window.dialog->SendCommand(res::kCmdExit);
         for (int i = 0; i < 50; ++i) Serve();
