@@ -116,8 +116,7 @@ bool OpusFileDecoder::decode(std::vector<double>& out) {
     // The samples are interleaved by their own link's channel count; a link that the mix
     // cannot fold ends the stream rather than being read with another layout.
     if (n <= 0 || !useLink(link) ||
-        static_cast<std::size_t>(n) * static_cast<std::size_t>(mix_->channels()) >
-            buffer_.size()) {
+        static_cast<std::size_t>(n) * static_cast<std::size_t>(mix_->channels()) > buffer_.size()) {
         ended_ = true;
         return false;
     }

@@ -25,7 +25,9 @@ int SeekCallback(void* cursor, ogg_int64_t offset, int whence) {
     return static_cast<decoders::FileCursor*>(cursor)->seek(offset, whence) ? 0 : -1;
 }
 
-long TellCallback(void* cursor) { return static_cast<decoders::FileCursor*>(cursor)->tell(); }
+long TellCallback(void* cursor) {
+    return static_cast<decoders::FileCursor*>(cursor)->tell();
+}
 
 // The cursor belongs to the decoder, which outlives libvorbisfile's use of it.
 constexpr ov_callbacks kCallbacks{&ReadCallback, &SeekCallback, nullptr, &TellCallback};
@@ -72,7 +74,9 @@ bool VorbisDecoder::start() {
     channels_ = info->channels;
     if (!measureLinks()) return false;
     mix_ = std::make_unique<decoders::StereoMix>(decoders::VorbisOrder(channels_));
-    return true;
+    // After opening a chained file whose first link is a single page, libvorbisfile starts
+    // decoding at the second link; an explicit seek to the start puts it on the first.
+    return ov_pcm_seek(&file_, 0) == 0;
 }
 
 bool VorbisDecoder::measureLinks() {

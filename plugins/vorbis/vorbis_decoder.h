@@ -42,8 +42,8 @@ class VorbisDecoder final : public decoders::FrameDecoder {
     bool opened_ = false;
     long rate_ = 0;
     int channels_ = 0;
-    int links_ = 0;        // the leading links that play
-    int64_t total_ = 0;    // their frames
+    int links_ = 0;         // the leading links that play
+    int64_t total_ = 0;     // their frames
     int64_t position_ = 0;  // the frame the next decode() starts at
     bool ended_ = false;
     std::unique_ptr<decoders::StereoMix> mix_;

@@ -1,0 +1,43 @@
+// What the Ogg Vorbis and Opus plugin tests share: files encoded by ffmpeg, Ogg pages edited
+// with their checksums kept valid (so that a made-up header reaches the codec rather than
+// being dropped by the page layer), and where a seek landed.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "audio_fixtures.h"
+
+namespace decoder_tests::ogg {
+
+using Bytes = std::vector<uint8_t>;
+
+// The tone encoded by ffmpeg into dir/name; an empty path when the encoder failed.
+std::string Encode(const quorvel::fixtures::TempDir& dir, const std::string& name,
+                   quorvel::fixtures::Codec codec, const quorvel::fixtures::ToneSpec& tone);
+
+// The first `size` bytes.
+Bytes Cut(Bytes bytes, std::size_t size);
+Bytes Concat(Bytes a, const Bytes& b);
+// `count` random bytes written over the middle of the file.
+Bytes SpoilMiddle(Bytes bytes, std::size_t count);
+
+// Offset of page `index` (0 for the first), or the size when there are fewer pages.
+std::size_t PageOffset(const Bytes& bytes, std::size_t index);
+// Offset of the first packet's body: the first page's header and lacing values skipped.
+std::size_t FirstPacket(const Bytes& bytes);
+// Every page's checksum computed again after an edit.
+void Reseal(Bytes& bytes);
+// Every page moved to logical stream `serial` (and resealed): two files joined after this
+// with different serials make a valid chained stream.
+void SetSerial(Bytes& bytes, uint32_t serial);
+
+// Where `got` (stereo, read after a seek) matches `reference` (stereo, read from the start),
+// in frames relative to `frame`: the offset within +-4 frames with the smallest difference
+// over `frames` frames, and that difference (RMS) in `error`.
+int SeekOffset(const std::vector<double>& got, const std::vector<double>& reference,
+               std::size_t frame, std::size_t frames, double* error);
+
+}  // namespace decoder_tests::ogg
