@@ -1,6 +1,10 @@
 #include "app/file_commands.h"
 
+#include <string>
+#include <vector>
+
 #include "kit/ui_services.h"
+#include "playback/audio_formats.h"
 
 namespace app {
 
@@ -8,13 +12,31 @@ namespace {
 
 using filetasks::Task;
 
+// "*.flac;*.mp3" for ".flac .mp3"; the caption shows the same patterns in capitals,
+// as "FLAC files (*.FLAC)".
+std::string Patterns(const std::vector<std::string>& extensions, bool capitals) {
+    std::string patterns;
+    for (std::string extension : extensions) {
+        if (capitals)
+            for (char& c : extension)
+                if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+        patterns += (patterns.empty() ? "*" : ";*") + extension;
+    }
+    return patterns;
+}
+
 const std::vector<kit::FileFilter>& MediaFilters() {
-    static const std::vector<kit::FileFilter> filters = {
-        {"All supported media files", "*.flac;*.mp3"},
-        {"FLAC files (*.FLAC)", "*.flac"},
-        {"MPEG audio files (*.MP3)", "*.mp3"},
-        {"All files (*.*)", "*.*"},
-    };
+    static const std::vector<kit::FileFilter> filters = [] {
+        std::vector<kit::FileFilter> list = {
+            {"All supported media files", Patterns(playback::SupportedExtensionList(), false)}};
+        for (const playback::AudioFormatFamily& family : playback::kAudioFormatFamilies) {
+            const std::vector<std::string> extensions = playback::Extensions(family);
+            list.push_back({std::string(family.name) + " (" + Patterns(extensions, true) + ")",
+                            Patterns(extensions, false)});
+        }
+        list.push_back({"All files (*.*)", "*.*"});
+        return list;
+    }();
     return filters;
 }
 

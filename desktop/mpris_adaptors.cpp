@@ -1,6 +1,7 @@
 #include "desktop/mpris_adaptors.h"
 
 #include "desktop/mpris_service.h"
+#include "playback/audio_formats.h"
 
 namespace desktop {
 
@@ -21,8 +22,10 @@ QStringList MprisRootAdaptor::supportedUriSchemes() const {
 }
 
 QStringList MprisRootAdaptor::supportedMimeTypes() const {
-    return {QStringLiteral("audio/flac"), QStringLiteral("audio/mpeg"),
-            QStringLiteral("audio/x-flac")};
+    QStringList types;
+    for (const std::string& type : playback::SupportedMimeTypes())
+        types << QString::fromStdString(type);
+    return types;
 }
 
 void MprisRootAdaptor::Raise() {

@@ -61,15 +61,25 @@ void QtUiServices::OpenUrl(const std::string& url) {
 }
 
 namespace {
-QStringList NameFilters(const std::vector<FileFilter>& filters) {
+}  // namespace
+
+QStringList DialogNameFilters(const std::vector<FileFilter>& filters) {
     QStringList nameFilters;
     for (const FileFilter& filter : filters) {
-        QString patterns = QString::fromStdString(filter.patterns);
-        patterns.replace(';', ' ');
-        nameFilters << QString::fromStdString(filter.description) + " (" + patterns + ")";
+        QStringList patterns;
+        for (const QString& pattern : QString::fromStdString(filter.patterns).split(';')) {
+            patterns << pattern;
+            // Qt's own dialog ignores case, but the desktop's dialog may not: a name in
+            // capitals ("TRACK.FLAC") is matched by a pattern in capitals too.
+            if (pattern.toUpper() != pattern) patterns << pattern.toUpper();
+        }
+        nameFilters << QString::fromStdString(filter.description) + " (" + patterns.join(' ') +
+                           ")";
     }
     return nameFilters;
 }
+
+namespace {
 
 // Runs the dialog; the first path chosen, or empty when it was cancelled.
 std::string FirstChosen(QFileDialog* dialog) {
@@ -95,7 +105,7 @@ std::vector<std::string> QtUiServices::OpenFilesDialog(QWidget* owner, const std
     auto* dialog = new QFileDialog(owner, QString::fromStdString(title));
     dialog->setAcceptMode(QFileDialog::AcceptOpen);
     dialog->setFileMode(QFileDialog::ExistingFiles);
-    dialog->setNameFilters(NameFilters(filters));
+    dialog->setNameFilters(DialogNameFilters(filters));
     dialog->setDefaultSuffix(QString::fromStdString(defaultExtension));
     std::vector<std::string> chosen;
     RunModal(dialog, [&] {
@@ -130,7 +140,7 @@ std::string QtUiServices::SaveFileDialog(QWidget* owner, const std::string& titl
     auto* dialog = new QFileDialog(owner, QString::fromStdString(title));
     dialog->setAcceptMode(QFileDialog::AcceptSave);
     dialog->setFileMode(QFileDialog::AnyFile);
-    dialog->setNameFilters(NameFilters(filters));
+    dialog->setNameFilters(DialogNameFilters(filters));
     dialog->setDefaultSuffix(QString::fromStdString(defaultExtension));
     return FirstChosen(dialog);
 }

@@ -3,6 +3,8 @@
 // blocking on a modal box.
 #pragma once
 
+#include <QtCore/qcontainerfwd.h>
+
 #include <array>
 #include <cstdint>
 #include <string>
@@ -16,6 +18,10 @@ struct FileFilter {
     std::string description;  // "Quorvel playlists (*.QPL)"
     std::string patterns;     // "*.qpl", several separated by ";"
 };
+
+// The filters as a QFileDialog takes them: "Quorvel playlists (*.QPL) (*.qpl *.QPL)", each
+// pattern also in capitals.
+QStringList DialogNameFilters(const std::vector<FileFilter>& filters);
 
 class UiServices {
 public:

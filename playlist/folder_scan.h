@@ -7,18 +7,27 @@
 #include <string>
 #include <vector>
 
+#include "playback/audio_formats.h"
+
 namespace playlist {
 
-// The file types a folder scan accepts, as one text of tokens.
-inline constexpr char kSupportedExtensions[] = ".flac .mp3";
+// The file types a folder scan accepts, as one text of tokens: the extensions of every
+// format family the player plays (playback/audio_formats.h).
+inline std::string SupportedExtensions() {
+    std::string text;
+    for (const std::string& extension : playback::SupportedExtensionList())
+        text += (text.empty() ? "" : " ") + extension;
+    return text;
+}
 
 // Order of the found list: bytes compared with ASCII letters as lower case, so
 // "x/A b/1.flac" sorts before "x/A/2.flac" (a space before a slash).
 bool PathLessIgnoringCase(const std::string& a, const std::string& b);
 
 struct FolderScanOptions {
-    // Tokens of this text are the accepted extensions, dot included.
-    std::string extensions = kSupportedExtensions;
+    // Tokens of this text are the accepted extensions, dot included, compared with ASCII
+    // case ignored.
+    std::string extensions = SupportedExtensions();
     // When set and true, the scan stops early (what was found so far is kept, sorted).
     const std::atomic<bool>* cancel = nullptr;
 };

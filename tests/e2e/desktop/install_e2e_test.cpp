@@ -70,7 +70,10 @@ TEST_F(InstallEndToEnd, InstallsTheDesktopEntryIconsAndACommandThatFindsItsProgr
 
     const fs::path entry = prefix_ / "share/applications/quorvel.desktop";
     const std::string text = ReadText(entry);
-    EXPECT_NE(text.find("\nMimeType=audio/flac;audio/mpeg;audio/x-flac;\n"), std::string::npos);
+    // The entry as the source holds it; its MIME types are checked against the player's
+    // format table by the desktop unit tests.
+    EXPECT_EQ(text, ReadText(QUORVEL_SOURCE_DIR "/desktop/quorvel.desktop"));
+    EXPECT_NE(text.find("\nMimeType=audio/aac;audio/flac;"), std::string::npos);
     EXPECT_NE(text.find("\nExec=quorvel --open %F\n"), std::string::npos);
     EXPECT_NE(text.find("\nIcon=quorvel\n"), std::string::npos);
     if (Installed("desktop-file-validate")) {

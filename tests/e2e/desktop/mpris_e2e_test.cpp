@@ -301,6 +301,38 @@ TEST_F(MprisEndToEnd, WrongValuesAreIgnoredOrClampedAndFloodsAreSurvived) {
     QDBusConnection::disconnectFromBus("mpris_e2e");
 }
 
+// The media types a desktop may hand the player are those its desktop entry claims.
+TEST_F(MprisEndToEnd, TheRootInterfaceNamesTheDesktopEntryItsMimeTypesAndFiles) {
+    QProcess* player = StartPlayer({});
+    QDBusConnection bus = Bus();
+    ASSERT_TRUE(bus.isConnected());
+    auto root = [&](const QString& name) {
+        QDBusMessage get = QDBusMessage::createMethodCall(
+            kService, kPath, "org.freedesktop.DBus.Properties", "Get");
+        get.setArguments({"org.mpris.MediaPlayer2", name});
+        QDBusReply<QDBusVariant> reply = bus.call(get);
+        return reply.isValid() ? reply.value().variant() : QVariant();
+    };
+    QStringList claimed;
+    const std::string entry = ReadText(QUORVEL_SOURCE_DIR "/desktop/quorvel.desktop");
+    const size_t line = entry.find("\nMimeType=");
+    ASSERT_NE(line, std::string::npos);
+    const size_t begin = line + 10;
+    for (const QString& type :
+         QString::fromStdString(entry.substr(begin, entry.find('\n', begin) - begin)).split(';'))
+        if (!type.isEmpty()) claimed << type;
+    QStringList told = root("SupportedMimeTypes").toStringList();
+    claimed.sort();
+    told.sort();
+    EXPECT_EQ(told, claimed);
+    EXPECT_GT(told.size(), 20) << "every format family names its types";
+    EXPECT_EQ(root("SupportedUriSchemes").toStringList(), QStringList{"file"});
+    EXPECT_EQ(root("DesktopEntry").toString(), "quorvel");
+    EXPECT_EQ(Finish(Start(program_, {"--exit"})), 0);
+    EXPECT_EQ(Finish(player), 0);
+    QDBusConnection::disconnectFromBus("mpris_e2e");
+}
+
 TEST_F(MprisEndToEnd, WithoutAReachableBusThePlayerRunsAsBefore) {
     QProcessEnvironment env;
     env.insert("DBUS_SESSION_BUS_ADDRESS",

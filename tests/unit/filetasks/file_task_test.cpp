@@ -169,8 +169,22 @@ TEST_F(FileTaskTest, FileCommandsKeepTheDialogsOrderAndSkipWhatCannotBeRead) {
     EXPECT_EQ(ui_.openDialogs[0].title, "Add files");
     EXPECT_EQ(ui_.openDialogs[1].title, "Play files");
     EXPECT_EQ(ui_.openDialogs[0].defaultExtension, "mp3");
-    ASSERT_EQ(ui_.openDialogs[0].filters.size(), 4u);
-    EXPECT_EQ(ui_.openDialogs[0].filters[0].patterns, "*.flac;*.mp3");
+    // All supported files first, then one filter a format family, then all files.
+    const std::vector<kit::FileFilter>& filters = ui_.openDialogs[0].filters;
+    ASSERT_GE(filters.size(), 4u);
+    EXPECT_EQ(filters.front().description, "All supported media files");
+    EXPECT_EQ(filters[1].description, "FLAC files (*.FLAC)");
+    EXPECT_EQ(filters[1].patterns, "*.flac");
+    EXPECT_EQ(filters.back().patterns, "*.*");
+    std::string families;
+    for (size_t i = 1; i + 1 < filters.size(); ++i)
+        families += (i > 1 ? ";" : "") + filters[i].patterns;
+    EXPECT_EQ(filters.front().patterns, families);
+    for (const char* pattern : {"*.flac", "*.mp3", "*.ogg", "*.oga", "*.opus", "*.m4a", "*.m4b",
+                                "*.wv", "*.wav", "*.aiff", "*.aif", "*.w64", "*.wma", "*.ape"})
+        EXPECT_NE((";" + families + ";").find(std::string(";") + pattern + ";"),
+                  std::string::npos)
+            << pattern;
     std::lock_guard played(mutex_);
     EXPECT_EQ(played_, std::vector<std::string>{a});
 }

@@ -21,7 +21,7 @@ void Touch(const fs::path& path) {
 TEST(FolderScan, FindsSupportedFilesRecursivelySortedByPathIgnoringCase) {
     quorvel::fixtures::TempDir dir;
     const fs::path root = dir.path();
-    for (const char* name : {"a.FLAC", "b.mp3", "c.wav", "d", "sub/e.flac", ".music/f.Mp3",
+    for (const char* name : {"a.FLAC", "b.mp3", "c.txt", "d", "sub/e.flac", ".music/f.Mp3",
                              "A b/1.flac", "A/2.flac", "B.flac", "noext.flac/inside.mp3"})
         Touch(root / name);
     std::vector<std::string> found;
@@ -30,6 +30,25 @@ TEST(FolderScan, FindsSupportedFilesRecursivelySortedByPathIgnoringCase) {
     for (const char* name : {".music/f.Mp3", "A b/1.flac", "a.FLAC", "A/2.flac", "B.flac", "b.mp3",
                              "noext.flac/inside.mp3", "sub/e.flac"})
         expected.push_back(dir.path() + "/" + name);
+    EXPECT_EQ(found, expected);
+}
+
+// Every format the decoder plugins play, in any case; the extension is the text after the
+// last dot, compared whole.
+TEST(FolderScan, FindsEveryPlayableFormatByItsExtension) {
+    quorvel::fixtures::TempDir dir;
+    const std::vector<std::string> playable = {
+        "01.ogg", "02.OGA", "03.opus", "04.spx", "05.m4a", "06.M4B", "07.mp4", "08.aac",
+        "09.wv", "10.Wav", "11.aiff", "12.aif", "13.AIFC", "14.w64", "15.ape", "16.wma",
+        "17.mpc", "18.tta", "19.mp2", "20.mpga", "21.flac", "22.mp3"};
+    for (const std::string& name : playable) Touch(fs::path(dir.path()) / name);
+    for (const char* name : {"23.ogg.part", "24.oggx", "25.wvc", "26.m3u", "27.jpg", "28.wav~",
+                             "29.og", "30.mp", "wav", "31.cue"})
+        Touch(fs::path(dir.path()) / name);
+    std::vector<std::string> found;
+    ASSERT_TRUE(ScanFolder(dir.path(), found));
+    std::vector<std::string> expected;
+    for (const std::string& name : playable) expected.push_back(dir.path() + "/" + name);
     EXPECT_EQ(found, expected);
 }
 

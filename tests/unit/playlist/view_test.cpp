@@ -196,7 +196,7 @@ TEST_F(ViewTest, DroppedFolderAddsItsSupportedFilesSortedAndSelectsThem) {
     namespace fs = std::filesystem;
     tagger.acceptAny = true;
     const fs::path music = fs::path(dir.path()) / "music";
-    for (const char* name : {"b.mp3", "a.FLAC", "c.wav", "sub/e.flac"}) {
+    for (const char* name : {"b.mp3", "a.FLAC", "c.txt", "d.OPUS", "sub/e.flac"}) {
         fs::create_directories((music / name).parent_path());
         std::ofstream(music / name) << "x";
     }
@@ -216,10 +216,11 @@ TEST_F(ViewTest, DroppedFolderAddsItsSupportedFilesSortedAndSelectsThem) {
     QApplication::sendEvent(view->table().viewport(), &drop);
 
     const std::string m = music.string();
-    EXPECT_EQ(Titles(*view), (std::vector<std::string>{"/known/existing", m + "/a.FLAC",
-                                                       m + "/b.mp3", m + "/sub/e.flac", loose}));
-    EXPECT_EQ(view->playlist().SelectedRows(), (std::vector<int>{1, 2, 3, 4}));
-    EXPECT_EQ(view->playlist().FocusedSelectedRow(), 4);
+    EXPECT_EQ(Titles(*view),
+              (std::vector<std::string>{"/known/existing", m + "/a.FLAC", m + "/b.mp3",
+                                        m + "/d.OPUS", m + "/sub/e.flac", loose}));
+    EXPECT_EQ(view->playlist().SelectedRows(), (std::vector<int>{1, 2, 3, 4, 5}));
+    EXPECT_EQ(view->playlist().FocusedSelectedRow(), 5);
 }
 
 TEST_F(ViewTest, DropThatAddsNothingFocusesTheLastRow) {
