@@ -1,6 +1,7 @@
 #include "ffmpeg_decoder.h"
 
 #include <algorithm>
+#include <cstdlib>
 
 #include "media_limits.h"
 
@@ -17,6 +18,9 @@ constexpr int kMaxPacketsPerFrame = 64;
 constexpr int kMaxForeignPackets = 256;
 // Frames decoded and dropped after a seek lands on the keyframe before the target.
 constexpr int kMaxSeekFrames = 1 << 16;
+// Frames decoded before a seek target where the container does not tell a codec's frame
+// size: enough for the overlap of the lossy codecs that leave it unsaid (WMA).
+constexpr int64_t kDefaultPreroll = 2048;
 
 AVRational FrameBase(double rate) { return AVRational{1, static_cast<int>(rate)}; }
 
@@ -132,7 +136,17 @@ bool FfmpegDecoder::feedPacket() {
 bool FfmpegDecoder::frameStart(int64_t& start) const {
     const int64_t pts = frame_->pts != AV_NOPTS_VALUE ? frame_->pts : frame_->best_effort_timestamp;
     if (pts == AV_NOPTS_VALUE || origin_ == AV_NOPTS_VALUE) return false;
-    start = av_rescale_q(pts - origin_, input_->audioStream()->time_base, FrameBase(rate_));
+    const AVRational base = input_->audioStream()->time_base;
+    start = av_rescale_q(pts - origin_, base, FrameBase(rate_));
+    // Containers that count time coarser than samples (ASF in milliseconds) round every
+    // frame's time; frames of one fixed size start on a grid of that size from the first,
+    // so within the rounding the grid is where the frame truly starts.
+    const int64_t tick = av_rescale_q_rnd(1, base, FrameBase(rate_), AV_ROUND_UP);
+    if (tick > 1) {
+        const int64_t size = frame_->nb_samples;
+        const int64_t onGrid = (start >= 0 ? start + size / 2 : start - size / 2) / size * size;
+        if (std::llabs(onGrid - start) <= tick) start = onGrid;
+    }
     return true;
 }
 
@@ -165,13 +179,17 @@ bool FfmpegDecoder::reposition(int64_t frame) {
     if (origin_ == AV_NOPTS_VALUE) return false;
     // A lossy codec's first frame after a jump lacks the overlap with the frame before it:
     // start a frame early (more where the codec asks for a preroll) and drop what is early.
+    // Before the first frame lie the codec's priming packets, which a seek to the very
+    // start must include too.
     const AVCodecParameters* par = input_->audioStream()->codecpar;
-    const int64_t preroll = std::max(par->frame_size, 0) + std::max(par->seek_preroll, 0);
-    const int64_t aim = std::max<int64_t>(frame - preroll, 0);
+    const int64_t preroll =
+        (par->frame_size > 0 ? par->frame_size : kDefaultPreroll) + std::max(par->seek_preroll, 0);
     const AVStream* stream = input_->audioStream();
-    const int64_t timestamp = origin_ + av_rescale_q(aim, FrameBase(rate_), stream->time_base);
-    if (av_seek_frame(input_->context(), input_->audioIndex(), timestamp, AVSEEK_FLAG_BACKWARD) <
-        0) {
+    const int64_t early = origin_ + av_rescale_q(frame - preroll, FrameBase(rate_), stream->time_base);
+    AVFormatContext* context = input_->context();
+    if (av_seek_frame(context, input_->audioIndex(), early, AVSEEK_FLAG_BACKWARD) < 0 &&
+        av_seek_frame(context, input_->audioIndex(), std::max(early, origin_),
+                      AVSEEK_FLAG_BACKWARD) < 0) {
         return false;
     }
     avcodec_flush_buffers(codec_);
