@@ -30,10 +30,12 @@ bool ReadApe(TagLib::IOStream& stream, TagValues& v);
 bool ReadMusepack(TagLib::IOStream& stream, TagValues& v);
 bool ReadTrueAudio(TagLib::IOStream& stream, TagValues& v);
 
-// Uncompressed audio: "WAV" (ID3v2 chunk, then the RIFF INFO list), "AIFF" (ID3 chunk),
-// "W64" (no tags). The length never exceeds what the file's bytes can hold.
+// Uncompressed audio: "WAV" (ID3v2 chunk, then the RIFF INFO list), "AIFF" (ID3 chunk,
+// then the NAME, AUTH and ANNO chunks), "W64" (no tags). `offset` is where the format's own
+// header starts (past any ID3v2 tag in front). The length never exceeds what the file's bytes can hold.
 bool ReadWav(TagLib::IOStream& stream, uint64_t fileSize, TagValues& v);
-bool ReadAiff(TagLib::IOStream& stream, uint64_t fileSize, TagValues& v);
+bool ReadAiff(TagLib::IOStream& stream, const media_file::RegularFile& file, uint64_t offset,
+              TagValues& v);
 bool ReadWave64(const media_file::RegularFile& file, uint64_t offset, TagValues& v);
 
 }  // namespace tags

@@ -5,8 +5,10 @@
 #include <algorithm>
 #include <cmath>
 
+#include "aiff_text_chunks.h"
 #include "format_tags.h"
 #include "tag_fields.h"
+#include "utf8_text.h"
 #include "wave64_header.h"
 
 namespace tags {
@@ -32,6 +34,10 @@ void ReadPcmProperties(File& file, uint64_t fileSize, TagValues& v) {
     CapLengthByFileSize(fileSize, p->bitsPerSample(), v);
 }
 
+void MergeText(const std::string& from, std::string& to) {
+    if (to.empty()) to = ValidUtf8(from);
+}
+
 }  // namespace
 
 bool ReadWav(TagLib::IOStream& stream, uint64_t fileSize, TagValues& v) {
@@ -44,12 +50,17 @@ bool ReadWav(TagLib::IOStream& stream, uint64_t fileSize, TagValues& v) {
     return true;
 }
 
-bool ReadAiff(TagLib::IOStream& stream, uint64_t fileSize, TagValues& v) {
+bool ReadAiff(TagLib::IOStream& stream, const media_file::RegularFile& regular, uint64_t offset,
+              TagValues& v) {
     TagLib::RIFF::AIFF::File file(&stream, true, kAccurate);
     if (!file.isValid()) return false;
     v.type = "AIFF";
     if (file.hasID3v2Tag()) MergeTag(file.tag(), v);
-    ReadPcmProperties(file, fileSize, v);
+    const AiffText text = ReadAiffText(regular, offset);
+    MergeText(text.name, v.title);
+    MergeText(text.author, v.artist);
+    MergeText(text.annotation, v.comment);
+    ReadPcmProperties(file, regular.size(), v);
     return true;
 }
 

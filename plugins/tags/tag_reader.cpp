@@ -77,7 +77,7 @@ bool ReadByFormat(const media_format::Sniffed& sniffed, const media_file::Regula
         case Format::kMusepack: return ReadMusepack(stream, v);
         case Format::kTrueAudio: return ReadTrueAudio(stream, v);
         case Format::kWav: return ReadWav(stream, file.size(), v);
-        case Format::kAiff: return ReadAiff(stream, file.size(), v);
+        case Format::kAiff: return ReadAiff(stream, file, sniffed.offset, v);
         case Format::kW64: return ReadWave64(file, sniffed.offset, v);
         default: return false;
     }
