@@ -8,6 +8,7 @@
 # build-fuzz/artifacts/ and makes the script exit non-zero after all targets have run.
 # Prints the executions per target.
 # Usage: scripts/fuzz.sh [SECONDS]
+#        FUZZ_TARGETS="vorbis opus" scripts/fuzz.sh [SECONDS]   (builds and runs only these)
 set -euo pipefail
 seconds="${1:-60}"
 here="$(cd "$(dirname "$0")" && pwd)"
@@ -17,7 +18,13 @@ build="$root/build-fuzz"
 "$here/deps.sh" fuzz
 CC=clang CXX=clang++ cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DQUORVEL_FUZZ=ON -DQUORVEL_TESTS=OFF -DQUORVEL_BENCH=OFF -DQUORVEL_WERROR=ON >/dev/null
-cmake --build "$build" -j2 --target quorvel_fuzz
+if [ -n "${FUZZ_TARGETS:-}" ]; then
+  targets=(fuzz_seeds)
+  for name in $FUZZ_TARGETS; do targets+=("fuzz_$name"); done
+  cmake --build "$build" -j2 --target "${targets[@]}"
+else
+  cmake --build "$build" -j2 --target quorvel_fuzz
+fi
 "$build/fuzz/fuzz_seeds" "$build/seeds"
 mkdir -p "$build/artifacts" "$build/logs"
 
@@ -25,6 +32,9 @@ failed=()
 for exe in "$build"/fuzz/fuzz_*; do
   name="${exe##*/fuzz_}"
   [ "$name" = seeds ] && continue
+  if [ -n "${FUZZ_TARGETS:-}" ] && [[ " $FUZZ_TARGETS " != *" $name "* ]]; then
+    continue
+  fi
   [ -x "$exe" ] || continue
   corpus="$build/corpus/$name"
   mkdir -p "$corpus"

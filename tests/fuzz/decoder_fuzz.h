@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "plugin_fuzz.h"
@@ -21,13 +22,14 @@ inline void ReadSome(quorvel::PcmSource& source, size_t maxValues) {
     }
 }
 
-inline void RunDecoder(const std::string& plugin, const std::string& fileName, const uint8_t* data,
-                       size_t size) {
+// Returns the path the input was written to.
+inline std::string RunDecoder(const std::string& plugin, const std::string& fileName,
+                              const uint8_t* data, size_t size) {
     auto& record = PluginRecord<quorvel::PcmSourceRecord>(plugin, quorvel::kPcmSourceName);
     quorvel::test_support::SetOutputRate(48000);
     const std::string path = InputFile(fileName, data, size);
     std::unique_ptr<quorvel::PcmSource> source(record.create(path.c_str()));
-    if (!source) return;
+    if (!source) return path;
     (void)source->channelCount();
     const double length = source->length();
     ReadSome(*source, 1u << 20);
@@ -40,6 +42,7 @@ inline void RunDecoder(const std::string& plugin, const std::string& fileName, c
     ReadSome(*source, 1u << 12);
     source->seek(-1);
     ReadSome(*source, 1u << 12);
+    return path;
 }
 
 }  // namespace fuzz

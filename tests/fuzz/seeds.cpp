@@ -4,8 +4,9 @@
 // tags and pictures as large as their size fields allow), so that the fuzzers start at the
 // edges instead of having to find them:
 //   <folder>/flac/*.flac, <folder>/mpeg/*.mp3, <folder>/tags/* (the tags target's inputs:
-//   one byte choosing the extension, 0 FLAC or 1 MP3, then the file) and
-//   <folder>/resampler/* (resampler_input.h, then reads of 4096 values).
+//   one byte choosing the extension, tags_input.h, then the file),
+//   <folder>/resampler/* (resampler_input.h, then reads of 4096 values), and the files the
+//   ffmpeg and wavpack tools make for the other decoders (encoded_seeds.h).
 // Usage: fuzz_seeds <folder>
 #include <cstdio>
 #include <cstring>
@@ -14,6 +15,7 @@
 #include <vector>
 
 #include "audio_fixtures.h"
+#include "encoded_seeds.h"
 #include "made_up_files.h"
 #include "resampler_input.h"
 
@@ -252,5 +254,6 @@ int main(int argc, char** argv) {
     }
     ok = WriteExtremeSeeds(root) && ok;
     ok = WriteResamplerSeeds(root) && ok;
+    ok = fuzz::WriteEncodedSeeds(root) && ok;
     return ok ? 0 : 1;
 }
