@@ -17,8 +17,9 @@ class WavpackDecoder final : public decoders::FrameDecoder {
   public:
     // Null unless the file is a regular file that media_format::Sniff calls WavPack, with a
     // plausible header (rate, channels, sample size, a known length above zero; see
-    // media_limits.h) and a first block that decodes. Files of unknown length (written
-    // to a pipe) are refused: counting them would mean decoding them whole.
+    // media_limits.h) and a first block that decodes. When the first block does not say
+    // the length (a file written to a pipe), the library takes it from the last block; a
+    // file whose length it cannot find is refused, as counting would mean decoding it whole.
     static std::unique_ptr<WavpackDecoder> Open(const char* path);
     ~WavpackDecoder() override;
     WavpackDecoder(const WavpackDecoder&) = delete;

@@ -2,6 +2,7 @@
 // fixtures' own WAV writer, through its "pcmsrc" record.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 
@@ -220,6 +221,18 @@ Bytes AiffBytes(const TempDir& dir) {
     return ReadBytes(path);
 }
 
+// The AIFF with the big-endian `value` written over `size` bytes at `offset` after the
+// first chunk named `id`.
+Bytes WithAiffField(Bytes bytes, const char* id, std::size_t offset, uint32_t value, int size) {
+    const auto chunk = std::search(bytes.begin(), bytes.end(), id, id + 4);
+    EXPECT_NE(chunk, bytes.end()) << id;
+    const auto at = static_cast<std::size_t>(chunk - bytes.begin()) + offset;
+    for (int i = 0; i < size && at + i < bytes.size(); ++i) {
+        bytes[at + i] = static_cast<uint8_t>(value >> (8 * (size - 1 - i)));
+    }
+    return bytes;
+}
+
 struct DamageCase {
     const char* name;
     std::function<Bytes(const TempDir&)> make;
@@ -261,6 +274,15 @@ const DamageCase kDamageCases[] = {
      false, 0.51},
     {"RandomBytesInTheMiddle", [](const TempDir& d) { return SpoilMiddle(WavBytes(d), 4000); },
      false, 1.0},
+    {"AiffSizesBeyondTheFile",
+     [](const TempDir& d) {
+         // COMM's frame count and SSND's chunk size.
+         return WithAiffField(WithAiffField(AiffBytes(d), "COMM", 10, 0x7ffffff0, 4), "SSND", 4,
+                              0x7ffffff0, 4);
+     },
+     false, 1.0},
+    {"AiffNoChannels",
+     [](const TempDir& d) { return WithAiffField(AiffBytes(d), "COMM", 8, 0, 2); }, true, 0},
     {"AiffTruncatedMidData",
      [](const TempDir& d) {
          const Bytes b = AiffBytes(d);
