@@ -11,6 +11,7 @@
 // encoded by each format's usual encoder (ffmpeg's for Vorbis, Opus, WavPack, AAC, ALAC).
 #include <sys/resource.h>
 
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
@@ -60,13 +61,19 @@ double BestOf(int repeats, const std::function<double()>& clock, const std::func
     return best;
 }
 
+// Stereo frames the last decode gave, so that a decoder stopping early cannot pass for a fast
+// one unnoticed.
+long long decodedFrames = 0;
+
 bool DecodeWithPlugin(quorvel::PcmSourceRecord* record, const std::string& path) {
     quorvel::PcmSource* source = record->create(path.c_str());
     if (!source) return false;
     std::vector<double> block(4096);
     double sink = 0;
-    while (source->read(block.data(), 4096) > 0) sink += block[0];
+    long long values = 0;
+    for (int n; (n = source->read(block.data(), 4096)) > 0; values += n) sink += block[0];
     delete source;
+    decodedFrames = values / 2;
     return sink == sink;  // keeps the reads from being optimised away
 }
 
@@ -126,6 +133,10 @@ void BenchFormat(const Format& f, double audioSeconds, int repeats) {
         const double cpu =
             BestOf(repeats, ProcessCpuSeconds, [&] { return DecodeWithPlugin(record, f.file); });
         Print({s.name, cpu}, audioSeconds, reference);
+        const double decodedSeconds = static_cast<double>(decodedFrames) / s.rate;
+        if (cpu >= 0 && std::abs(decodedSeconds - audioSeconds) > 0.01 * audioSeconds) {
+            std::printf("    (decoded %.2f s of the %.0f s)\n", decodedSeconds, audioSeconds);
+        }
     }
 }
 
