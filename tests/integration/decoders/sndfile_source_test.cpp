@@ -107,6 +107,7 @@ TEST_F(SndfileSource, ResampledToneKeepsPitchAndLevel) {
 struct FoldCase {
     const char* name;
     Writer writer;  // ffmpeg writes a channel mask (extensible), the own writer none
+    int channels;
     int soundingChannel;
     bool left;
     bool right;
@@ -115,13 +116,13 @@ struct FoldCase {
 
 class SndfileFoldTest : public SndfileSource, public ::testing::WithParamInterface<FoldCase> {};
 
-TEST_P(SndfileFoldTest, SixChannelsFoldToTheSidesOfTheirSpeakers) {
+TEST_P(SndfileFoldTest, ChannelsFoldToTheSidesOfTheirSpeakers) {
     const FoldCase& c = GetParam();
-    ToneSpec tone = Tone(48000, 6, 1000, 0.5);
+    ToneSpec tone = Tone(48000, c.channels, 1000, 0.5);
     tone.amplitude = 0.8;
-    tone.channelGains.assign(6, 0.0);
+    tone.channelGains.assign(static_cast<std::size_t>(c.channels), 0.0);
     tone.channelGains[static_cast<std::size_t>(c.soundingChannel)] = 1.0;
-    const LosslessCase write{c.name, c.writer, Codec::kWav, 16, 6};
+    const LosslessCase write{c.name, c.writer, Codec::kWav, 16, c.channels};
     SetOutputRate(48000);
     auto source = plugin.open(Write(dir, write, tone));
     ASSERT_TRUE(source);
@@ -143,12 +144,16 @@ TEST_P(SndfileFoldTest, SixChannelsFoldToTheSidesOfTheirSpeakers) {
 
 INSTANTIATE_TEST_SUITE_P(
     Speakers, SndfileFoldTest,
-    ::testing::Values(FoldCase{"MaskedBackLeft", Writer::kFfmpeg, 4, true, false},
-                      FoldCase{"MaskedBackRight", Writer::kFfmpeg, 5, false, true},
-                      FoldCase{"MaskedCentre", Writer::kFfmpeg, 2, true, true},
-                      FoldCase{"MaskedLfeDropped", Writer::kFfmpeg, 3, false, false},
-                      FoldCase{"UnmaskedFrontRight", Writer::kOwnWav, 1, false, true},
-                      FoldCase{"UnmaskedBackLeft", Writer::kOwnWav, 4, true, false}),
+    ::testing::Values(FoldCase{"MaskedBackLeft", Writer::kFfmpeg, 6, 4, true, false},
+                      FoldCase{"MaskedBackRight", Writer::kFfmpeg, 6, 5, false, true},
+                      FoldCase{"MaskedCentre", Writer::kFfmpeg, 6, 2, true, true},
+                      FoldCase{"MaskedLfeDropped", Writer::kFfmpeg, 6, 3, false, false},
+                      // ffmpeg calls three channels 2.1: the third is the LFE by its mask,
+                      // the centre in WAVE order without one.
+                      FoldCase{"ThreeMaskedLfeDropped", Writer::kFfmpeg, 3, 2, false, false},
+                      FoldCase{"ThreeUnmaskedCentre", Writer::kOwnWav, 3, 2, true, true},
+                      FoldCase{"UnmaskedFrontRight", Writer::kOwnWav, 6, 1, false, true},
+                      FoldCase{"UnmaskedBackLeft", Writer::kOwnWav, 6, 4, true, false}),
     [](const auto& info) { return std::string(info.param.name); });
 
 struct SeekCase {

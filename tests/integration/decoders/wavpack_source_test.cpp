@@ -157,6 +157,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 struct FoldCase {
     const char* name;
+    int channels;
     int soundingChannel;
     bool left;
     bool right;
@@ -165,11 +166,11 @@ struct FoldCase {
 
 class WavpackFoldTest : public WavpackSource, public ::testing::WithParamInterface<FoldCase> {};
 
-TEST_P(WavpackFoldTest, SixChannelsFoldToTheSidesOfTheirSpeakers) {
+TEST_P(WavpackFoldTest, ChannelsFoldToTheSidesOfTheirSpeakers) {
     const FoldCase& c = GetParam();
-    ToneSpec tone = Tone(48000, 6, 1000, 0.5);
+    ToneSpec tone = Tone(48000, c.channels, 1000, 0.5);
     tone.amplitude = 0.8;
-    tone.channelGains.assign(6, 0.0);
+    tone.channelGains.assign(static_cast<std::size_t>(c.channels), 0.0);
     tone.channelGains[static_cast<std::size_t>(c.soundingChannel)] = 1.0;
     SetOutputRate(48000);
     auto source = plugin.open(write(Writer::kFfmpeg, tone));
@@ -184,10 +185,13 @@ TEST_P(WavpackFoldTest, SixChannelsFoldToTheSidesOfTheirSpeakers) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Speakers, WavpackFoldTest,
-                         ::testing::Values(FoldCase{"BackLeft", 4, true, false},
-                                           FoldCase{"BackRight", 5, false, true},
-                                           FoldCase{"Centre", 2, true, true},
-                                           FoldCase{"FrontRight", 1, false, true}),
+                         ::testing::Values(FoldCase{"BackLeft", 6, 4, true, false},
+                                           FoldCase{"BackRight", 6, 5, false, true},
+                                           FoldCase{"Centre", 6, 2, true, true},
+                                           FoldCase{"FrontRight", 6, 1, false, true},
+                                           // ffmpeg's mask for three channels is 2.1: the
+                                           // third is the LFE, not WAVE order's centre.
+                                           FoldCase{"ThreeLfeDropped", 3, 2, false, false}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 struct SeekCase {
