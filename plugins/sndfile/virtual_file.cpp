@@ -5,9 +5,14 @@
 
 namespace sndfile {
 
+namespace {
+constexpr char kRf64[] = "RF64";
+}  // namespace
+
 VirtualFile::VirtualFile(media_file::RegularFile file, uint64_t start)
     : file_(std::move(file)),
       start_(std::min(start, file_.size())),
+      bw64_(file_.read(start_, 4) == std::vector<uint8_t>{'B', 'W', '6', '4'}),
       length_(static_cast<sf_count_t>(file_.size() - start_)) {}
 
 SF_VIRTUAL_IO* VirtualFile::Callbacks() {
@@ -36,6 +41,11 @@ sf_count_t VirtualFile::Read(void* buffer, sf_count_t count, void* self) {
     const sf_count_t wanted = std::min(count, f->length_ - f->position_);
     const std::size_t got = f->file_.readInto(f->start_ + static_cast<uint64_t>(f->position_),
                                               buffer, static_cast<std::size_t>(wanted));
+    if (f->bw64_) {
+        for (sf_count_t i = f->position_; i < 4 && i < f->position_ + static_cast<sf_count_t>(got); ++i) {
+            static_cast<char*>(buffer)[i - f->position_] = kRf64[i];
+        }
+    }
     f->position_ += static_cast<sf_count_t>(got);
     return static_cast<sf_count_t>(got);
 }

@@ -1,5 +1,6 @@
 // libsndfile's view of a media file: the bytes from where the format's data begins (past
-// any ID3v2 tags in front) to the end, read through the checked descriptor.
+// any ID3v2 tags in front) to the end, read through the checked descriptor. A BW64 file
+// (the broadcast RF64, laid out alike) shows libsndfile the RF64 signature it knows.
 #pragma once
 
 #include <sndfile.h>
@@ -27,6 +28,7 @@ class VirtualFile {
 
     media_file::RegularFile file_;
     uint64_t start_;
+    bool bw64_;
     sf_count_t length_;
     sf_count_t position_ = 0;
 };

@@ -27,7 +27,29 @@ class SndfileSource : public DecoderSourceTest {
     SndfileSource() : DecoderSourceTest("sndfile") {}
 };
 
-enum class Writer { kFfmpeg, kOwnWav, kOwnWavBehindId3 };
+enum class Writer { kFfmpeg, kOwnWav, kOwnWavBehindId3, kOwnRf64, kOwnBw64 };
+
+// The fixtures' plain WAV rewritten as RF64 (sizes in a "ds64" chunk, 32-bit sizes all ones)
+// under `signature` ("RF64", or "BW64" as broadcast files name it).
+Bytes AsRf64(const Bytes& wav, const char* signature) {
+    const std::size_t fmtStart = 12, dataStart = 36;
+    const uint64_t dataSize = wav.size() - dataStart - 8;
+    const uint16_t blockAlign = static_cast<uint16_t>(wav[32] | wav[33] << 8);
+    Bytes out(signature, signature + 4);
+    out.insert(out.end(), {0xff, 0xff, 0xff, 0xff, 'W', 'A', 'V', 'E', 'd', 's', '6', '4'});
+    const auto put = [&out](uint64_t value, int size) {
+        for (int i = 0; i < size; ++i) out.push_back(static_cast<uint8_t>(value >> (8 * i)));
+    };
+    put(28, 4);
+    put(4 + (8 + 28) + (dataStart - fmtStart) + 8 + dataSize, 8);  // RIFF size
+    put(dataSize, 8);
+    put(dataSize / blockAlign, 8);  // frames
+    put(0, 4);                      // no table
+    out.insert(out.end(), wav.begin() + fmtStart, wav.begin() + dataStart);
+    out.insert(out.end(), {'d', 'a', 't', 'a', 0xff, 0xff, 0xff, 0xff});
+    out.insert(out.end(), wav.begin() + dataStart + 8, wav.end());
+    return out;
+}
 
 struct LosslessCase {
     const char* name;
@@ -44,6 +66,10 @@ std::string Write(const TempDir& dir, const LosslessCase& c, const ToneSpec& ton
     if (!quorvel::fixtures::WriteWavTone(path, tone)) return {};
     if (c.writer == Writer::kOwnWavBehindId3 && !quorvel::fixtures::PrependId3v2(path, 300)) {
         return {};
+    }
+    if (c.writer == Writer::kOwnRf64 || c.writer == Writer::kOwnBw64) {
+        const Bytes rf64 = AsRf64(ReadBytes(path), c.writer == Writer::kOwnRf64 ? "RF64" : "BW64");
+        if (!WriteBytes(path, rf64)) return {};
     }
     return path;
 }
@@ -86,7 +112,9 @@ INSTANTIATE_TEST_SUITE_P(
                       LosslessCase{"PlainWav24", Writer::kOwnWav, Codec::kWav, 24, 2},
                       LosslessCase{"PlainWav32", Writer::kOwnWav, Codec::kWav, 32, 1},
                       LosslessCase{"WavBehindId3v2", Writer::kOwnWavBehindId3, Codec::kWav, 16,
-                                   2}),
+                                   2},
+                      LosslessCase{"Rf64_24", Writer::kOwnRf64, Codec::kWav, 24, 2},
+                      LosslessCase{"Bw64_16", Writer::kOwnBw64, Codec::kWav, 16, 2}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(SndfileSource, ResampledToneKeepsPitchAndLevel) {
