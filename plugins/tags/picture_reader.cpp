@@ -21,7 +21,9 @@
 
 #include "file_stream.h"
 #include "media_format.h"
+#include "id3v2_guard.h"
 #include "media_limits.h"
+#include "mp4_atom_guard.h"
 #include "picture_sources.h"
 #include "regular_file.h"
 
@@ -137,8 +139,13 @@ bool Collect(media_format::Format format, TagLib::IOStream& stream, PictureCandi
 quorvel::PictureReader* CreatePictureReader(const char* path) noexcept try {
     const media_file::RegularFile file = media_file::RegularFile::Open(path);
     if (!file.isOpen()) return nullptr;
-    const media_format::Format format = media_format::SniffFormat(file);
-    if (!media_format::HasDedicatedTagReader(format)) return nullptr;
+    const media_format::Sniffed sniffed = media_format::Sniff(file);
+    const media_format::Format format = sniffed.format;
+    if (!media_format::HasDedicatedTagReader(format) ||
+        !LeadingId3v2WithinBounds(file, sniffed.offset)) {
+        return nullptr;
+    }
+    if (format == media_format::Format::kMp4 && !Mp4AtomsWithinBounds(file)) return nullptr;
     FileStream stream(file, path);
     PictureCandidates candidates;
     if (!Collect(format, stream, candidates)) return nullptr;

@@ -10,7 +10,9 @@
 #include "file_stream.h"
 #include "file_tag_reader.h"
 #include "format_tags.h"
+#include "id3v2_guard.h"
 #include "media_format.h"
+#include "mp4_atom_guard.h"
 #include "regular_file.h"
 #include "tag_fields.h"
 
@@ -89,7 +91,13 @@ quorvel::TagReader* CreateTagReader(const char* path) noexcept try {
     const media_file::RegularFile file = media_file::RegularFile::Open(path);
     if (!file.isOpen()) return nullptr;
     const media_format::Sniffed sniffed = media_format::Sniff(file);
-    if (!media_format::HasDedicatedTagReader(sniffed.format)) return nullptr;
+    if (!media_format::HasDedicatedTagReader(sniffed.format) ||
+        !LeadingId3v2WithinBounds(file, sniffed.offset)) {
+        return nullptr;
+    }
+    if (sniffed.format == media_format::Format::kMp4 && !Mp4AtomsWithinBounds(file)) {
+        return nullptr;
+    }
     FileStream stream(file, path);
     TagValues values;
     if (!ReadByFormat(sniffed, file, stream, values) ||

@@ -1,0 +1,17 @@
+// TagLib reads MP4 atoms recursively, one stack frame per level of nesting, and keeps an
+// object for every atom: a made-up file of nested "moov" headers overflows the stack
+// (TagLib 1.13 crashes on 200,000 levels). The atom tree is checked here first.
+#pragma once
+
+#include <cstdint>
+
+#include "regular_file.h"
+
+namespace tags {
+
+// False when the atoms TagLib would descend into nest deeper than any real file's or are
+// more than any real file has. Walks atom headers only, never their content, and stops
+// at a bounded number of them.
+bool Mp4AtomsWithinBounds(const media_file::RegularFile& file);
+
+}  // namespace tags
