@@ -100,8 +100,8 @@ bool SndfileDecoder::plausible() const {
     }
     // libsndfile cuts a data chunk that runs past the end of the file to what is there;
     // this holds whatever it does with a header it reads differently.
-    const double declaredBytes = static_cast<double>(info_.frames) * info_.channels *
-                                 MinBytesPerSample(info_.format);
+    const double declaredBytes =
+        static_cast<double>(info_.frames) * info_.channels * MinBytesPerSample(info_.format);
     return declaredBytes <= static_cast<double>(file_.length());
 }
 
@@ -114,8 +114,9 @@ bool SndfileDecoder::decode(std::vector<double>& out) {
         // A damaged float file can hold infinities and NaNs, which would poison the
         // resampler's filter for good.
         const auto values = static_cast<std::size_t>(std::max<sf_count_t>(got, 0) * info_.channels);
-        std::replace_if(floats_.begin(), floats_.begin() + static_cast<std::ptrdiff_t>(values),
-                        [](float v) { return !std::isfinite(v); }, 0.0f);
+        std::replace_if(
+            floats_.begin(), floats_.begin() + static_cast<std::ptrdiff_t>(values),
+            [](float v) { return !std::isfinite(v); }, 0.0f);
         if (got > 0) mix_->mixInterleaved(floats_.data(), static_cast<std::size_t>(got), out);
     } else {
         // Full-scale 32-bit integers: every integer encoding up to 32 bits arrives exactly.

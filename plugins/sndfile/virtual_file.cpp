@@ -20,7 +20,9 @@ SF_VIRTUAL_IO* VirtualFile::Callbacks() {
     return &callbacks;
 }
 
-sf_count_t VirtualFile::GetLength(void* self) { return static_cast<VirtualFile*>(self)->length_; }
+sf_count_t VirtualFile::GetLength(void* self) {
+    return static_cast<VirtualFile*>(self)->length_;
+}
 
 sf_count_t VirtualFile::Seek(sf_count_t offset, int whence, void* self) {
     auto* f = static_cast<VirtualFile*>(self);
@@ -42,7 +44,8 @@ sf_count_t VirtualFile::Read(void* buffer, sf_count_t count, void* self) {
     const std::size_t got = f->file_.readInto(f->start_ + static_cast<uint64_t>(f->position_),
                                               buffer, static_cast<std::size_t>(wanted));
     if (f->bw64_) {
-        for (sf_count_t i = f->position_; i < 4 && i < f->position_ + static_cast<sf_count_t>(got); ++i) {
+        for (sf_count_t i = f->position_; i < 4 && i < f->position_ + static_cast<sf_count_t>(got);
+             ++i) {
             static_cast<char*>(buffer)[i - f->position_] = kRf64[i];
         }
     }
@@ -51,8 +54,12 @@ sf_count_t VirtualFile::Read(void* buffer, sf_count_t count, void* self) {
 }
 
 // The file is opened for reading only.
-sf_count_t VirtualFile::Write(const void*, sf_count_t, void*) { return 0; }
+sf_count_t VirtualFile::Write(const void*, sf_count_t, void*) {
+    return 0;
+}
 
-sf_count_t VirtualFile::Tell(void* self) { return static_cast<VirtualFile*>(self)->position_; }
+sf_count_t VirtualFile::Tell(void* self) {
+    return static_cast<VirtualFile*>(self)->position_;
+}
 
 }  // namespace sndfile

@@ -12,8 +12,8 @@ namespace {
 // SPEAKER_FRONT_LEFT (bit 0) to SPEAKER_TOP_BACK_RIGHT (bit 17); the front pairs beside
 // the centre and the height speakers fold like the speakers beneath them.
 constexpr std::array<decoders::Speaker, 18> kSpeakerOfBit = {
-    FrontL, FrontR, Center, Lfe,    BackL,  BackR,      FrontL, FrontR, BackCenter,
-    SideL,  SideR,  Center, FrontL, Center, FrontR,     BackL,  BackCenter, BackR};
+    FrontL, FrontR, Center, Lfe,    BackL,  BackR,  FrontL, FrontR,     BackCenter,
+    SideL,  SideR,  Center, FrontL, Center, FrontR, BackL,  BackCenter, BackR};
 
 bool Reaches(const std::vector<decoders::Speaker>& layout,
              std::initializer_list<decoders::Speaker> side) {

@@ -12,10 +12,9 @@ StreamReader::StreamReader(media_file::RegularFile file, uint64_t start)
       length_(static_cast<int64_t>(file_.size() - start_)) {}
 
 WavpackStreamReader64* StreamReader::Callbacks() {
-    static WavpackStreamReader64 callbacks{&ReadBytes,    &WriteBytes, &GetPosition,
-                                           &SetPosition,  &MovePosition, &PushBackByte,
-                                           &GetLength,    &CanSeek,    &TruncateHere,
-                                           &Close};
+    static WavpackStreamReader64 callbacks{&ReadBytes,    &WriteBytes,   &GetPosition, &SetPosition,
+                                           &MovePosition, &PushBackByte, &GetLength,   &CanSeek,
+                                           &TruncateHere, &Close};
     return &callbacks;
 }
 
@@ -36,9 +35,8 @@ int32_t StreamReader::ReadBytes(void* self, void* data, int32_t count) {
     }
     if (done < count && r->position_ < r->length_) {
         const int64_t wanted = std::min<int64_t>(count - done, r->length_ - r->position_);
-        const std::size_t got =
-            r->file_.readInto(r->start_ + static_cast<uint64_t>(r->position_), bytes + done,
-                              static_cast<std::size_t>(wanted));
+        const std::size_t got = r->file_.readInto(r->start_ + static_cast<uint64_t>(r->position_),
+                                                  bytes + done, static_cast<std::size_t>(wanted));
         r->position_ += static_cast<int64_t>(got);
         done += static_cast<int32_t>(got);
     }
@@ -46,9 +44,13 @@ int32_t StreamReader::ReadBytes(void* self, void* data, int32_t count) {
 }
 
 // The files are opened for reading only.
-int32_t StreamReader::WriteBytes(void*, void*, int32_t) { return 0; }
+int32_t StreamReader::WriteBytes(void*, void*, int32_t) {
+    return 0;
+}
 
-int64_t StreamReader::GetPosition(void* self) { return static_cast<StreamReader*>(self)->position_; }
+int64_t StreamReader::GetPosition(void* self) {
+    return static_cast<StreamReader*>(self)->position_;
+}
 
 int StreamReader::SetPosition(void* self, int64_t position) {
     auto* r = static_cast<StreamReader*>(self);
@@ -80,13 +82,21 @@ int StreamReader::PushBackByte(void* self, int byte) {
     return byte;
 }
 
-int64_t StreamReader::GetLength(void* self) { return static_cast<StreamReader*>(self)->length_; }
+int64_t StreamReader::GetLength(void* self) {
+    return static_cast<StreamReader*>(self)->length_;
+}
 
-int StreamReader::CanSeek(void*) { return 1; }
+int StreamReader::CanSeek(void*) {
+    return 1;
+}
 
-int StreamReader::TruncateHere(void*) { return -1; }
+int StreamReader::TruncateHere(void*) {
+    return -1;
+}
 
 // The descriptor belongs to this object, not to the context.
-int StreamReader::Close(void*) { return 0; }
+int StreamReader::Close(void*) {
+    return 0;
+}
 
 }  // namespace wavpack

@@ -37,10 +37,11 @@ std::unique_ptr<WavpackDecoder> WavpackDecoder::Open(const char* path) {
     return decoder;
 }
 
-WavpackDecoder::~WavpackDecoder() { closeContext(); }
+WavpackDecoder::~WavpackDecoder() {
+    closeContext();
+}
 
-bool WavpackDecoder::start(media_file::RegularFile file, uint64_t offset,
-                           const std::string& path) {
+bool WavpackDecoder::start(media_file::RegularFile file, uint64_t offset, const std::string& path) {
     file_ = std::make_unique<StreamReader>(std::move(file), offset);
     const std::string correctionPath = CorrectionPath(path);
     if (!correctionPath.empty()) {
@@ -112,8 +113,9 @@ bool WavpackDecoder::unpack(std::vector<double>& out) {
     if (floating_) {
         // The library hands out the floats' bit patterns in its integers.
         std::memcpy(floats_.data(), samples_.data(), values * sizeof(float));
-        std::replace_if(floats_.begin(), floats_.begin() + static_cast<std::ptrdiff_t>(values),
-                        [](float v) { return !std::isfinite(v); }, 0.0f);
+        std::replace_if(
+            floats_.begin(), floats_.begin() + static_cast<std::ptrdiff_t>(values),
+            [](float v) { return !std::isfinite(v); }, 0.0f);
         mix_->mixInterleaved(floats_.data(), got, out);
     } else {
         mix_->mixInterleaved(samples_.data(), got, bits_, out);

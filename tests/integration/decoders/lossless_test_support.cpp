@@ -32,8 +32,8 @@ void ExpectExactTone(const std::vector<double>& pcm, const quorvel::fixtures::To
     }
 }
 
-void ExpectSeeksExact(quorvel::PcmSource& source, const std::vector<double>& reference,
-                      double rate, const std::vector<double>& seconds) {
+void ExpectSeeksExact(quorvel::PcmSource& source, const std::vector<double>& reference, double rate,
+                      const std::vector<double>& seconds) {
     for (double target : seconds) {
         source.seek(target);
         EXPECT_DOUBLE_EQ(source.position(), target);
@@ -81,7 +81,8 @@ Bytes Cut(Bytes bytes, std::size_t size) {
 
 Bytes SpoilMiddle(Bytes bytes, std::size_t count) {
     const Bytes noise = quorvel::fixtures::RandomBytes(count, 7);
-    std::copy(noise.begin(), noise.end(), bytes.begin() + static_cast<std::ptrdiff_t>(bytes.size() / 2));
+    std::copy(noise.begin(), noise.end(),
+              bytes.begin() + static_cast<std::ptrdiff_t>(bytes.size() / 2));
     return bytes;
 }
 

@@ -26,8 +26,8 @@ void ExpectExactTone(const std::vector<double>& pcm, const quorvel::fixtures::To
 
 // Expects reads after seeks to each of `seconds` (on the file's sample grid, read without
 // resampling) to deliver exactly what playing through delivered there.
-void ExpectSeeksExact(quorvel::PcmSource& source, const std::vector<double>& reference,
-                      double rate, const std::vector<double>& seconds);
+void ExpectSeeksExact(quorvel::PcmSource& source, const std::vector<double>& reference, double rate,
+                      const std::vector<double>& seconds);
 
 // Expects a source opened on a damaged file to declare at most `maxSeconds`, deliver no
 // more than it declares, report its end on every read after it, and play again after a

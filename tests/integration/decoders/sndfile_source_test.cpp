@@ -111,8 +111,7 @@ INSTANTIATE_TEST_SUITE_P(
                       LosslessCase{"W64_32", Writer::kFfmpeg, Codec::kW64, 32, 2},
                       LosslessCase{"PlainWav24", Writer::kOwnWav, Codec::kWav, 24, 2},
                       LosslessCase{"PlainWav32", Writer::kOwnWav, Codec::kWav, 32, 1},
-                      LosslessCase{"WavBehindId3v2", Writer::kOwnWavBehindId3, Codec::kWav, 16,
-                                   2},
+                      LosslessCase{"WavBehindId3v2", Writer::kOwnWavBehindId3, Codec::kWav, 16, 2},
                       LosslessCase{"Rf64_24", Writer::kOwnRf64, Codec::kWav, 24, 2},
                       LosslessCase{"Bw64_16", Writer::kOwnBw64, Codec::kWav, 16, 2}),
     [](const auto& info) { return std::string(info.param.name); });
@@ -225,9 +224,9 @@ TEST_F(SndfileSource, FilesOfOtherPluginsAreRefused) {
     mp3Spec.tone = tone;
     const std::string mp3 = dir.file("tone.mp3");
     ASSERT_TRUE(quorvel::fixtures::WriteMp3Tone(mp3, mp3Spec));
-    for (const std::string& path :
-         {flac, mp3, Encode(dir, "tone.ogg", Codec::kVorbis, tone),
-          Encode(dir, "tone.opus", Codec::kOpus, tone), Encode(dir, "tone.wv", Codec::kWavPack, tone)}) {
+    for (const std::string& path : {flac, mp3, Encode(dir, "tone.ogg", Codec::kVorbis, tone),
+                                    Encode(dir, "tone.opus", Codec::kOpus, tone),
+                                    Encode(dir, "tone.wv", Codec::kWavPack, tone)}) {
         ASSERT_FALSE(path.empty());
         EXPECT_FALSE(plugin.open(path)) << path;
     }
@@ -274,8 +273,7 @@ struct DamageCase {
     friend void PrintTo(const DamageCase& c, std::ostream* os) { *os << c.name; }
 };
 
-class SndfileDamageTest : public SndfileSource,
-                          public ::testing::WithParamInterface<DamageCase> {};
+class SndfileDamageTest : public SndfileSource, public ::testing::WithParamInterface<DamageCase> {};
 
 TEST_P(SndfileDamageTest, IsRefusedOrEndsTheStreamCleanly) {
     const DamageCase& c = GetParam();
@@ -322,8 +320,8 @@ const DamageCase kDamageCases[] = {
          return Cut(b, b.size() / 2 + 1);
      },
      false, 0.51},
-    {"AiffRandomBytesInTheMiddle",
-     [](const TempDir& d) { return SpoilMiddle(AiffBytes(d), 4000); }, false, 1.0},
+    {"AiffRandomBytesInTheMiddle", [](const TempDir& d) { return SpoilMiddle(AiffBytes(d), 4000); },
+     false, 1.0},
     {"ZeroChannels", [](const TempDir& d) { return WithLe(WavBytes(d), kChannelsField, 0, 2); },
      true, 0},
     {"ThousandChannels",
@@ -340,7 +338,8 @@ const DamageCase kDamageCases[] = {
      0},
     {"RateFourGigahertz",
      [](const TempDir& d) { return WithLe(WavBytes(d), kRateField, 0xffffffff, 4); }, true, 0},
-    {"NoData", [](const TempDir& d) { return WithLe(Cut(WavBytes(d), kDataStart), kDataSizeField, 0, 4); },
+    {"NoData",
+     [](const TempDir& d) { return WithLe(Cut(WavBytes(d), kDataStart), kDataSizeField, 0, 4); },
      true, 0},
     {"HeaderCutBeforeData", [](const TempDir& d) { return Cut(WavBytes(d), 30); }, true, 0},
     {"RiffSignatureBeforeRandomBytes",

@@ -121,8 +121,8 @@ class WavpackHybridTest : public WavpackSource, public ::testing::WithParamInter
 TEST_P(WavpackHybridTest, LossyFilePlaysAtItsPitchLevelAndLength) {
     const HybridCase& c = GetParam();
     const ToneSpec tone = Tone(44100, 2, 1000, 1.0);
-    const std::string path = c.writer == Writer::kFfmpeg ? Encode(dir, "tone.wv", c.codec, tone)
-                                                         : write(c.writer, tone);
+    const std::string path =
+        c.writer == Writer::kFfmpeg ? Encode(dir, "tone.wv", c.codec, tone) : write(c.writer, tone);
     ASSERT_FALSE(path.empty());
     SetOutputRate(44100);
     auto native = plugin.open(path);
@@ -131,7 +131,8 @@ TEST_P(WavpackHybridTest, LossyFilePlaysAtItsPitchLevelAndLength) {
     const std::vector<double> pcm = ReadAll(*native);
     const std::vector<double> exact = quorvel::fixtures::ToneSamples(tone);
     double worst = 0;
-    for (std::size_t i = 0; i < exact.size(); ++i) worst = std::max(worst, std::abs(pcm[i] - exact[i]));
+    for (std::size_t i = 0; i < exact.size(); ++i)
+        worst = std::max(worst, std::abs(pcm[i] - exact[i]));
     EXPECT_GT(worst, 0.0) << "without its correction the file is lossy";
     EXPECT_LT(worst, 0.01);
 
@@ -286,8 +287,7 @@ struct DamageCase {
     friend void PrintTo(const DamageCase& c, std::ostream* os) { *os << c.name; }
 };
 
-class WavpackDamageTest : public WavpackSource,
-                          public ::testing::WithParamInterface<DamageCase> {};
+class WavpackDamageTest : public WavpackSource, public ::testing::WithParamInterface<DamageCase> {};
 
 TEST_P(WavpackDamageTest, IsRefusedOrEndsTheStreamCleanly) {
     const DamageCase& c = GetParam();
@@ -313,8 +313,8 @@ const DamageCase kDamageCases[] = {
     {"RandomBytesInTheMiddle", [](const TempDir& d) { return SpoilMiddle(WavpackBytes(d), 4000); },
      false, 1.0, 1.0},
     {"LengthBeyondTheData",
-     [](const TempDir& d) { return WithLe(WavpackBytes(d), kTotalLowField, 0x00ffffff, 4); },
-     false, 0x00ffffff / 44100.0, 1.0},
+     [](const TempDir& d) { return WithLe(WavpackBytes(d), kTotalLowField, 0x00ffffff, 4); }, false,
+     0x00ffffff / 44100.0, 1.0},
     // The library reads the length from the last block then.
     {"LengthUnknownInTheFirstBlock",
      [](const TempDir& d) {
@@ -325,8 +325,7 @@ const DamageCase kDamageCases[] = {
     {"LengthOfYears",
      [](const TempDir& d) { return WithLe(WavpackBytes(d), kTotalHighField, 0xf0, 1); }, true, 0,
      0},
-    {"FirstBlockHeaderOnly", [](const TempDir& d) { return Cut(WavpackBytes(d), 32); }, true, 0,
-     0},
+    {"FirstBlockHeaderOnly", [](const TempDir& d) { return Cut(WavpackBytes(d), 32); }, true, 0, 0},
     {"SignatureBeforeRandomBytes",
      [](const TempDir&) {
          Bytes b = {'w', 'v', 'p', 'k'};
