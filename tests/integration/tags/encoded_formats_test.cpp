@@ -1,6 +1,8 @@
 // The "tagger" on files of every format the player plays besides FLAC and MP3, encoded and
 // tagged by ffmpeg (or wavpack) at run time: type code, tags and audio properties.
 #include <gtest/gtest.h>
+#include <taglib/id3v2tag.h>
+#include <taglib/wavfile.h>
 
 #include <cmath>
 #include <filesystem>
@@ -110,6 +112,48 @@ INSTANTIATE_TEST_SUITE_P(
                    96 * 24, 96 * 24},
         FormatCase{"Wma", Codec::kWma, 44100, 2, 16, "a.wma", "WMA", Tags::kAll, 0.1, 100, 160}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// The format comes from the content, whatever the name says.
+TEST(EncodedFormats, TypeIsDecidedByContentNotByName) {
+    const std::pair<Codec, const char*> cases[] = {
+        {Codec::kVorbis, "OGG"}, {Codec::kWav, "WAV"}, {Codec::kAlac, "M4A"},
+        {Codec::kW64, "W64"},    {Codec::kWma, "WMA"}};
+    fx::TempDir dir;
+    for (const auto& [codec, type] : cases) {
+        SCOPED_TRACE(type);
+        const std::string path = dir.file(std::string("named_") + type + ".mp3");
+        fx::EncodeSpec spec;
+        spec.codec = codec;
+        spec.tone = fx::Tone(44100, 2, 440, 0.3);
+        ASSERT_TRUE(fx::EncodeTone(path, spec));
+        auto r = CreateTagReader(path);
+        ASSERT_NE(r, nullptr);
+        EXPECT_STREQ(r->type(), type);
+        EXPECT_STREQ(r->fileExtension(), ".mp3");
+    }
+}
+
+// A WAV's ID3v2 chunk comes first; its RIFF INFO list fills what the ID3v2 tag lacks.
+TEST(EncodedFormats, WavId3v2TagWinsOverInfoListFieldByField) {
+    fx::TempDir dir;
+    const std::string path = dir.file("both.wav");
+    fx::EncodeSpec spec;
+    spec.codec = Codec::kWav;
+    spec.tone = fx::Tone(44100, 2, 440, 0.3);
+    spec.tags = {{"title", "Info title"}, {"artist", "Info artist"}, {"comment", "Info note"}};
+    ASSERT_TRUE(fx::EncodeTone(path, spec));
+    {
+        TagLib::RIFF::WAV::File file(path.c_str());
+        file.ID3v2Tag()->setTitle("Id3 title");
+        file.ID3v2Tag()->setYear(1999);
+        ASSERT_TRUE(file.save());
+    }
+    auto r = CreateTagReader(path);
+    ASSERT_NE(r, nullptr);
+    EXPECT_STREQ(r->title(), "Id3 title");
+    EXPECT_STREQ(r->artist(), "Info artist");
+    EXPECT_EQ(r->year(), 1999);
+}
 
 }  // namespace
 }  // namespace tags_test
