@@ -90,12 +90,9 @@ bool FfmpegDecoder::decode(std::vector<double>& out) {
         pending_.clear();
         return true;
     }
+    // Nothing is appended only once the stream's own length has been delivered.
     const std::size_t before = out.size();
-    for (int attempt = 0; attempt < kMaxPacketsPerFrame; ++attempt) {
-        if (!nextFrame() || !take(0, out)) break;
-        if (out.size() > before) return true;
-        if (exactLength_ && position_ >= total_) break;
-    }
+    if (nextFrame() && take(0, out) && out.size() > before) return true;
     ended_ = true;
     return false;
 }
