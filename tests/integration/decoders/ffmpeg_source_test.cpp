@@ -131,6 +131,25 @@ TEST_F(FfmpegSource, AacDeliversItsReportedLengthWithinOneFrame) {
     }
 }
 
+TEST_F(FfmpegSource, PassesOverTheCoverOfAnM4a) {
+    const std::string jpeg = dir.file("cover.jpg");
+    ASSERT_TRUE(RunFfmpeg("-f lavfi -i color=c=red:s=32x32 -frames:v 1 " + Quoted(jpeg)));
+    ToneSpec tone = Tone(44100, 2, 440, 0.5);
+    EncodeSpec spec;
+    spec.tone = tone;
+    spec.codec = Codec::kAlac;
+    spec.coverPath = jpeg;
+    const std::string path = dir.file("cover.m4a");
+    ASSERT_TRUE(quorvel::fixtures::EncodeTone(path, spec));
+    SetOutputRate(44100);
+    auto source = plugin.open(path);
+    ASSERT_TRUE(source);
+    const std::vector<double> pcm = ReadAll(*source);
+    const std::vector<double> expected = ToneSamples(tone);
+    ASSERT_GE(pcm.size(), expected.size());
+    EXPECT_TRUE(std::equal(expected.begin(), expected.end(), pcm.begin()));
+}
+
 struct SeekCase {
     const char* name;
     Codec codec;
