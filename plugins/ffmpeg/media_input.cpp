@@ -49,10 +49,14 @@ int RefuseNestedOpen(AVFormatContext*, AVIOContext**, const char*, int, AVDictio
 std::unique_ptr<MediaInput> MediaInput::Open(const char* path, Purpose purpose) {
     media_file::RegularFile file = media_file::RegularFile::Open(path);
     if (!file.isOpen()) return nullptr;
-    const media_format::Format sniffed = media_format::SniffFormat(file);
-    if (ClaimedBySniff(sniffed, purpose)) return nullptr;
-    std::unique_ptr<MediaInput> input(new MediaInput(std::move(file)));
-    if (!input->open(sniffed, purpose)) return nullptr;
+    const media_format::Sniffed sniffed = media_format::Sniff(file);
+    if (ClaimedBySniff(sniffed.format, purpose)) return nullptr;
+    // FFmpeg's demuxers of formats with a signature expect it at the start: an ID3v2 tag
+    // some tagger put in front is left out of their view.
+    const uint64_t start =
+        sniffed.format == media_format::Format::kUnknown ? 0 : sniffed.offset;
+    std::unique_ptr<MediaInput> input(new MediaInput(std::move(file), start));
+    if (!input->open(sniffed.format, purpose)) return nullptr;
     return input;
 }
 
@@ -102,7 +106,8 @@ bool MediaInput::open(media_format::Format sniffed, Purpose purpose) {
 int MediaInput::Read(void* opaque, uint8_t* buffer, int size) {
     auto* self = static_cast<MediaInput*>(opaque);
     if (size <= 0) return AVERROR(EINVAL);
-    const size_t got = self->file_.readInto(self->position_, buffer, static_cast<size_t>(size));
+    const size_t got =
+        self->file_.readInto(self->start_ + self->position_, buffer, static_cast<size_t>(size));
     if (got == 0) return AVERROR_EOF;
     self->position_ += got;
     return static_cast<int>(got);
@@ -110,7 +115,7 @@ int MediaInput::Read(void* opaque, uint8_t* buffer, int size) {
 
 int64_t MediaInput::Seek(void* opaque, int64_t offset, int whence) {
     auto* self = static_cast<MediaInput*>(opaque);
-    const auto size = static_cast<int64_t>(self->file_.size());
+    const auto size = static_cast<int64_t>(self->file_.size() - self->start_);
     int64_t target = 0;
     switch (whence & ~AVSEEK_FORCE) {
         case AVSEEK_SIZE:

@@ -39,14 +39,17 @@ class MediaInput {
     uint64_t fileSize() const { return file_.size(); }
 
   private:
-    explicit MediaInput(media_file::RegularFile file) : file_(std::move(file)) {}
+    // Reads the file from `start` (< its size) on, as if it began there.
+    MediaInput(media_file::RegularFile file, uint64_t start)
+        : file_(std::move(file)), start_(start) {}
     bool open(media_format::Format sniffed, Purpose purpose);
 
     static int Read(void* self, uint8_t* buffer, int size);
     static int64_t Seek(void* self, int64_t offset, int whence);
 
     media_file::RegularFile file_;
-    uint64_t position_ = 0;
+    uint64_t start_ = 0;
+    uint64_t position_ = 0;  // from start_
     AVIOContext* io_ = nullptr;
     AVFormatContext* context_ = nullptr;
     int audioIndex_ = -1;

@@ -11,11 +11,12 @@ namespace {
 constexpr unsigned long kMaxBlock = (1ul << 28) + 20;
 }  // namespace
 
-FileStream::FileStream(const media_file::RegularFile& file, std::string name)
+FileStream::FileStream(const media_file::RegularFile& file, std::string name, uint64_t start)
     : file_(file),
       name_(std::move(name)),
+      start_(std::min(start, file.size())),
       length_(static_cast<long>(std::min<uint64_t>(
-          file.size(), static_cast<uint64_t>(std::numeric_limits<long>::max())))) {}
+          file.size() - start_, static_cast<uint64_t>(std::numeric_limits<long>::max())))) {}
 
 TagLib::ByteVector FileStream::readBlock(unsigned long length) {
     if (position_ >= length_) return TagLib::ByteVector();
@@ -24,7 +25,7 @@ TagLib::ByteVector FileStream::readBlock(unsigned long length) {
     if (wanted == 0) return TagLib::ByteVector();
     TagLib::ByteVector bytes(static_cast<unsigned int>(wanted), 0);
     const std::size_t got =
-        file_.readInto(static_cast<uint64_t>(position_), bytes.data(), bytes.size());
+        file_.readInto(start_ + static_cast<uint64_t>(position_), bytes.data(), bytes.size());
     bytes.resize(static_cast<unsigned int>(got));
     position_ += static_cast<long>(got);
     return bytes;
@@ -42,6 +43,20 @@ void FileStream::seek(long offset, Position p) {
         return;
     }
     if (base + offset >= 0) position_ = base + offset;
+}
+
+uint64_t StreamStart(const media_format::Sniffed& sniffed) {
+    using media_format::Format;
+    switch (sniffed.format) {
+        case Format::kFlac:
+        case Format::kMp3:
+        case Format::kTrueAudio:
+        case Format::kApe:
+        case Format::kMusepack:
+            return 0;
+        default:
+            return sniffed.offset;
+    }
 }
 
 }  // namespace tags

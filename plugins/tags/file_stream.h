@@ -7,14 +7,16 @@
 
 #include <string>
 
+#include "media_format.h"
 #include "regular_file.h"
 
 namespace tags {
 
 class FileStream final : public TagLib::IOStream {
   public:
-    // `file` must stay open while the stream is used; `name` is what name() reports.
-    FileStream(const media_file::RegularFile& file, std::string name);
+    // `file` must stay open while the stream is used; `name` is what name() reports. The
+    // stream shows the file from `start` (at most its size) on, as if it began there.
+    FileStream(const media_file::RegularFile& file, std::string name, uint64_t start = 0);
 
     TagLib::FileName name() const override { return name_.c_str(); }
     // Never more than the file holds from the current position, whatever is asked.
@@ -33,8 +35,14 @@ class FileStream final : public TagLib::IOStream {
   private:
     const media_file::RegularFile& file_;
     std::string name_;
+    uint64_t start_;
     long length_;
     long position_ = 0;
 };
+
+// Where TagLib's view of a file of the sniffed format starts: past the ID3v2 tags some
+// taggers put in front of any format, except for the formats whose TagLib class reads
+// such a tag itself (FLAC, MP3, TTA, APE, Musepack).
+uint64_t StreamStart(const media_format::Sniffed& sniffed);
 
 }  // namespace tags

@@ -45,10 +45,10 @@ struct Range {
 
 class Walk {
   public:
-    explicit Walk(const media_file::RegularFile& file) : file_(file) {}
+    Walk(const media_file::RegularFile& file, uint64_t start) : file_(file), start_(start) {}
 
     bool run() {
-        pending_.push_back({0, file_.size(), 0});
+        pending_.push_back({start_, file_.size(), 0});
         while (!pending_.empty()) {
             const Range range = pending_.back();
             pending_.pop_back();
@@ -92,14 +92,15 @@ class Walk {
     }
 
     const media_file::RegularFile& file_;
+    uint64_t start_;
     std::vector<Range> pending_;
     int atoms_ = 0;
 };
 
 }  // namespace
 
-bool Mp4AtomsWithinBounds(const media_file::RegularFile& file) {
-    return Walk(file).run();
+bool Mp4AtomsWithinBounds(const media_file::RegularFile& file, uint64_t start) {
+    return Walk(file, start).run();
 }
 
 }  // namespace tags

@@ -145,8 +145,8 @@ quorvel::PictureReader* CreatePictureReader(const char* path) noexcept try {
         !LeadingId3v2WithinBounds(file, sniffed.offset)) {
         return nullptr;
     }
-    if (format == media_format::Format::kMp4 && !Mp4AtomsWithinBounds(file)) return nullptr;
-    FileStream stream(file, path);
+    if (format == media_format::Format::kMp4 && !Mp4AtomsWithinBounds(file, sniffed.offset)) return nullptr;
+    FileStream stream(file, path, StreamStart(sniffed));
     PictureCandidates candidates;
     if (!Collect(format, stream, candidates)) return nullptr;
     const PictureCandidate* chosen = ChoosePicture(candidates);

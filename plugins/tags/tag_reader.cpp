@@ -95,10 +95,10 @@ quorvel::TagReader* CreateTagReader(const char* path) noexcept try {
         !LeadingId3v2WithinBounds(file, sniffed.offset)) {
         return nullptr;
     }
-    if (sniffed.format == media_format::Format::kMp4 && !Mp4AtomsWithinBounds(file)) {
+    if (sniffed.format == media_format::Format::kMp4 && !Mp4AtomsWithinBounds(file, sniffed.offset)) {
         return nullptr;
     }
-    FileStream stream(file, path);
+    FileStream stream(file, path, StreamStart(sniffed));
     TagValues values;
     if (!ReadByFormat(sniffed, file, stream, values) ||
         !Plausible(values, LengthSourceOf(sniffed.format))) {
