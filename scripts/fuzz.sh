@@ -28,6 +28,8 @@ fi
 "$build/fuzz/fuzz_seeds" "$build/seeds"
 mkdir -p "$build/artifacts" "$build/logs"
 
+# Leaks of the system libraries themselves (tests/fuzz/lsan.supp) are not findings.
+export LSAN_OPTIONS="suppressions=$root/tests/fuzz/lsan.supp${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
 failed=()
 for exe in "$build"/fuzz/fuzz_*; do
   name="${exe##*/fuzz_}"
