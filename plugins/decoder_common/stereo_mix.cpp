@@ -1,6 +1,7 @@
 #include "stereo_mix.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <numeric>
 
@@ -40,46 +41,44 @@ void Gains(Speaker s, double& left, double& right) {
 }
 }  // namespace
 
+namespace {
+// The layouts of 1 to 8 channels, by channel count.
+using Layouts = std::array<std::vector<Speaker>, 8>;
+
+const Layouts kWaveLayouts = {{
+    {Center},
+    {FrontL, FrontR},
+    {FrontL, FrontR, Center},
+    {FrontL, FrontR, BackL, BackR},
+    {FrontL, FrontR, Center, BackL, BackR},
+    {FrontL, FrontR, Center, Lfe, BackL, BackR},
+    {FrontL, FrontR, Center, Lfe, BackCenter, SideL, SideR},
+    {FrontL, FrontR, Center, Lfe, BackL, BackR, SideL, SideR},
+}};
+
+const Layouts kVorbisLayouts = {{
+    {Center},
+    {FrontL, FrontR},
+    {FrontL, Center, FrontR},
+    {FrontL, FrontR, BackL, BackR},
+    {FrontL, Center, FrontR, BackL, BackR},
+    {FrontL, Center, FrontR, BackL, BackR, Lfe},
+    {FrontL, Center, FrontR, SideL, SideR, BackCenter, Lfe},
+    {FrontL, Center, FrontR, SideL, SideR, BackL, BackR, Lfe},
+}};
+
+// Counts outside 1..8 are clamped into that range; the decoders refuse such files first.
+const std::vector<Speaker>& LayoutOf(const Layouts& layouts, int channels) {
+    return layouts[static_cast<std::size_t>(std::clamp(channels, 1, 8) - 1)];
+}
+}  // namespace
+
 std::vector<Speaker> WaveOrder(int channels) {
-    switch (channels) {
-        case 1:
-            return {Center};
-        case 2:
-            return {FrontL, FrontR};
-        case 3:
-            return {FrontL, FrontR, Center};
-        case 4:
-            return {FrontL, FrontR, BackL, BackR};
-        case 5:
-            return {FrontL, FrontR, Center, BackL, BackR};
-        case 6:
-            return {FrontL, FrontR, Center, Lfe, BackL, BackR};
-        case 7:
-            return {FrontL, FrontR, Center, Lfe, BackCenter, SideL, SideR};
-        default:
-            return {FrontL, FrontR, Center, Lfe, BackL, BackR, SideL, SideR};
-    }
+    return LayoutOf(kWaveLayouts, channels);
 }
 
 std::vector<Speaker> VorbisOrder(int channels) {
-    switch (channels) {
-        case 1:
-            return {Center};
-        case 2:
-            return {FrontL, FrontR};
-        case 3:
-            return {FrontL, Center, FrontR};
-        case 4:
-            return {FrontL, FrontR, BackL, BackR};
-        case 5:
-            return {FrontL, Center, FrontR, BackL, BackR};
-        case 6:
-            return {FrontL, Center, FrontR, BackL, BackR, Lfe};
-        case 7:
-            return {FrontL, Center, FrontR, SideL, SideR, BackCenter, Lfe};
-        default:
-            return {FrontL, Center, FrontR, SideL, SideR, BackL, BackR, Lfe};
-    }
+    return LayoutOf(kVorbisLayouts, channels);
 }
 
 StereoMix::StereoMix(std::vector<Speaker> layout) {
