@@ -346,6 +346,18 @@ int main(int argc, char** argv) {
     const Figure idle = IdleEngine(settings, seconds / speed);
     const PlayFigures flacNull = PlayThroughEngine(settings, flac);
     const PlayFigures mp3Null = PlayThroughEngine(settings, mp3);
+    // The FFmpeg plugin loads its libraries on the first file it is asked to open: a cost
+    // once per run, not per second of audio, so it is taken (and shown) before the
+    // playback figures.
+    std::vector<std::pair<std::string, Figure>> firstOpen;
+    for (const EncodedFile& file : encoded) {
+        const double cpu = CpuSeconds();
+        const auto wall = Clock::now();
+        delete host::CreatePcmSource(file.path.c_str());
+        firstOpen.emplace_back(file.title,
+                               Figure{CpuSeconds() - cpu,
+                                      std::chrono::duration<double>(Clock::now() - wall).count()});
+    }
     std::vector<std::pair<std::string, PlayFigures>> encodedNull;
     for (const EncodedFile& file : encoded) {
         encodedNull.emplace_back(file.title, PlayThroughEngine(settings, file.path));
@@ -360,6 +372,10 @@ int main(int argc, char** argv) {
                           flacNull.process.wall};
     Print("  engine overhead (callbacks + thread - decode)", overhead, seconds);
     PrintPlay("MP3 through the engine to Null", mp3Null, seconds);
+    for (const auto& [title, open] : firstOpen) {
+        std::printf("first open of the %s file: %.3f CPU s, %.3f s wall (once per run)\n",
+                    title.c_str(), open.cpu, open.wall);
+    }
     for (const auto& [title, play] : encodedNull) {
         PrintPlay((title + " through the engine to Null").c_str(), play, seconds);
     }
