@@ -5,6 +5,7 @@
 #include <functional>
 
 #include "audio_fixtures.h"
+#include "damage_bytes.h"
 #include "decoder_harness.h"
 
 namespace decoder_tests {
@@ -14,7 +15,6 @@ using quorvel::fixtures::ReadBytes;
 using quorvel::fixtures::TempDir;
 using quorvel::fixtures::Tone;
 using quorvel::fixtures::WriteBytes;
-using Bytes = std::vector<uint8_t>;
 
 Bytes FlacBytes(const TempDir& dir, double seconds = 1.0) {
     const std::string path = dir.file("good.flac");
@@ -28,23 +28,6 @@ Bytes Mp3Bytes(const TempDir& dir, double seconds = 1.0) {
     params.tone = Tone(44100, 2, 440, seconds);
     EXPECT_TRUE(quorvel::fixtures::WriteMp3Tone(path, params));
     return ReadBytes(path);
-}
-
-Bytes Cut(Bytes b, std::size_t size) {
-    b.resize(std::min(size, b.size()));
-    return b;
-}
-
-Bytes Concat(Bytes a, const Bytes& b) {
-    a.insert(a.end(), b.begin(), b.end());
-    return a;
-}
-
-// Random bytes over `count` bytes from the middle of the file.
-Bytes SpoilMiddle(Bytes b, std::size_t count) {
-    const Bytes noise = quorvel::fixtures::RandomBytes(count, 7);
-    std::copy(noise.begin(), noise.end(), b.begin() + b.size() / 2);
-    return b;
 }
 
 Bytes WavHeaderOnly() {

@@ -15,6 +15,17 @@ std::unique_ptr<quorvel::PcmSource> DecoderPlugin::open(const std::string& path)
     return std::unique_ptr<quorvel::PcmSource>(record_ ? record_->create(path.c_str()) : nullptr);
 }
 
+std::string Encode(const quorvel::fixtures::TempDir& dir, const std::string& name,
+                   quorvel::fixtures::Codec codec, const quorvel::fixtures::ToneSpec& tone) {
+    quorvel::fixtures::EncodeSpec spec;
+    spec.tone = tone;
+    spec.codec = codec;
+    const std::string path = dir.file(name);
+    const bool encoded = quorvel::fixtures::EncodeTone(path, spec);
+    EXPECT_TRUE(encoded) << "the tools could not encode " << name;
+    return encoded ? path : std::string();
+}
+
 std::vector<double> ReadAll(quorvel::PcmSource& source, std::size_t maxValues, int blockValues) {
     std::vector<double> all;
     std::vector<double> block(blockValues);

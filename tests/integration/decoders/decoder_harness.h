@@ -49,6 +49,17 @@ class DecoderSourceTest : public ::testing::Test {
     quorvel::fixtures::TempDir dir;
 };
 
+// A table of cases over decoder plugins: each case names the plugin (`plugin`) it is for.
+template <class Case>
+class PluginCaseTest : public DecoderSourceTest, public ::testing::WithParamInterface<Case> {
+  protected:
+    PluginCaseTest() : DecoderSourceTest(::testing::WithParamInterface<Case>::GetParam().plugin) {}
+};
+
+// The tone encoded by the tools into dir/name; a failure, and an empty path, when they fail.
+std::string Encode(const quorvel::fixtures::TempDir& dir, const std::string& name,
+                   quorvel::fixtures::Codec codec, const quorvel::fixtures::ToneSpec& tone);
+
 // Reads blocks of `blockValues` until the source reports the end or `maxValues` have come
 // (the last request is shortened to end there).
 std::vector<double> ReadAll(quorvel::PcmSource& source, std::size_t maxValues = 1u << 26,

@@ -12,6 +12,7 @@
 #include <string>
 
 #include "audio_fixtures.h"
+#include "damage_bytes.h"
 #include "decoder_harness.h"
 
 namespace decoder_tests {
@@ -28,16 +29,6 @@ using quorvel::fixtures::ToneSpec;
 using quorvel::fixtures::WriteBytes;
 using quorvel::test_support::PluginLibrary;
 using quorvel::test_support::PluginPath;
-using Bytes = std::vector<uint8_t>;
-
-std::string Encode(const TempDir& dir, const std::string& name, Codec codec, const ToneSpec& tone) {
-    const std::string path = dir.file(name);
-    EncodeSpec spec;
-    spec.tone = tone;
-    spec.codec = codec;
-    EXPECT_TRUE(quorvel::fixtures::EncodeTone(path, spec)) << name;
-    return path;
-}
 
 // Runs the ffmpeg tool on `arguments` (paths and values single-quoted by the caller).
 bool RunFfmpeg(const std::string& arguments) {
@@ -328,18 +319,6 @@ TEST_F(FfmpegSource, DecodesAFlacStreamInMatroska) {
     const std::vector<double> expected = ToneSamples(tone);
     ASSERT_GE(pcm.size(), expected.size());
     for (std::size_t i = 0; i < expected.size(); ++i) ASSERT_EQ(pcm[i], expected[i]) << i;
-}
-
-Bytes Cut(Bytes b, std::size_t size) {
-    b.resize(std::min(size, b.size()));
-    return b;
-}
-
-Bytes SpoilAt(Bytes b, double where, std::size_t count, uint32_t seed) {
-    const Bytes noise = quorvel::fixtures::RandomBytes(count, seed);
-    const auto at = static_cast<std::size_t>(b.size() * where);
-    for (std::size_t i = 0; i < count && at + i < b.size(); ++i) b[at + i] = noise[i];
-    return b;
 }
 
 struct DamageCase {

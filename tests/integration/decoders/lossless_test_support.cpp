@@ -9,15 +9,6 @@
 
 namespace decoder_tests::lossless {
 
-std::string Encode(const quorvel::fixtures::TempDir& dir, const std::string& name,
-                   quorvel::fixtures::Codec codec, const quorvel::fixtures::ToneSpec& tone) {
-    quorvel::fixtures::EncodeSpec spec;
-    spec.tone = tone;
-    spec.codec = codec;
-    const std::string path = dir.file(name);
-    return quorvel::fixtures::EncodeTone(path, spec) ? path : std::string();
-}
-
 void ExpectExactTone(const std::vector<double>& pcm, const quorvel::fixtures::ToneSpec& tone) {
     const std::vector<double> expected = quorvel::fixtures::ToneSamples(tone);
     const auto channels = static_cast<std::size_t>(tone.channels);
@@ -65,25 +56,6 @@ std::size_t ExpectEndsCleanly(quorvel::PcmSource& source, double maxSeconds) {
     source.seek(length / 4);  // still usable after the end or the error
     ReadAll(source, static_cast<std::size_t>(rate * 2 * 60));
     return frames;
-}
-
-Bytes WithLe(Bytes bytes, std::size_t offset, uint64_t value, int size) {
-    for (int i = 0; i < size && offset + i < bytes.size(); ++i) {
-        bytes[offset + i] = static_cast<uint8_t>(value >> (8 * i));
-    }
-    return bytes;
-}
-
-Bytes Cut(Bytes bytes, std::size_t size) {
-    bytes.resize(std::min(size, bytes.size()));
-    return bytes;
-}
-
-Bytes SpoilMiddle(Bytes bytes, std::size_t count) {
-    const Bytes noise = quorvel::fixtures::RandomBytes(count, 7);
-    std::copy(noise.begin(), noise.end(),
-              bytes.begin() + static_cast<std::ptrdiff_t>(bytes.size() / 2));
-    return bytes;
 }
 
 }  // namespace decoder_tests::lossless

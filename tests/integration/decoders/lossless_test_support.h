@@ -1,6 +1,6 @@
 // What the tests of the lossless decoder plugins (libsndfile's formats, WavPack) share:
-// files encoded by the tools, decoded tones compared value for value, seeks compared with
-// playing through, and damaged files played to their end.
+// decoded tones compared value for value, seeks compared with playing through, and damaged
+// files played to their end.
 #pragma once
 
 #include <quorvel_plugin.h>
@@ -12,12 +12,6 @@
 #include "audio_fixtures.h"
 
 namespace decoder_tests::lossless {
-
-using Bytes = std::vector<uint8_t>;
-
-// The tone encoded into dir/name; an empty path when the tool failed.
-std::string Encode(const quorvel::fixtures::TempDir& dir, const std::string& name,
-                   quorvel::fixtures::Codec codec, const quorvel::fixtures::ToneSpec& tone);
 
 // Expects `pcm` (stereo, decoded without resampling) to be the tone's samples exactly (the
 // first channel on the left, the last on the right), then only the zeros that fill the last
@@ -33,11 +27,5 @@ void ExpectSeeksExact(quorvel::PcmSource& source, const std::vector<double>& ref
 // more than it declares, report its end on every read after it, and play again after a
 // seek. The frames delivered.
 std::size_t ExpectEndsCleanly(quorvel::PcmSource& source, double maxSeconds);
-
-// The bytes with `value` written little-endian over `size` bytes at `offset`.
-Bytes WithLe(Bytes bytes, std::size_t offset, uint64_t value, int size);
-Bytes Cut(Bytes bytes, std::size_t size);
-// `count` random bytes written over the middle of the file.
-Bytes SpoilMiddle(Bytes bytes, std::size_t count);
 
 }  // namespace decoder_tests::lossless

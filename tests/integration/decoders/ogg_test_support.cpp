@@ -43,33 +43,6 @@ void PutLe32(Bytes& bytes, std::size_t at, uint32_t value) {
 
 }  // namespace
 
-std::string Encode(const quorvel::fixtures::TempDir& dir, const std::string& name,
-                   quorvel::fixtures::Codec codec, const quorvel::fixtures::ToneSpec& tone) {
-    quorvel::fixtures::EncodeSpec spec;
-    spec.tone = tone;
-    spec.codec = codec;
-    const std::string path = dir.file(name);
-    return quorvel::fixtures::EncodeTone(path, spec) ? path : std::string();
-}
-
-Bytes Cut(Bytes bytes, std::size_t size) {
-    bytes.resize(std::min(size, bytes.size()));
-    return bytes;
-}
-
-Bytes Concat(Bytes a, const Bytes& b) {
-    a.insert(a.end(), b.begin(), b.end());
-    return a;
-}
-
-Bytes SpoilMiddle(Bytes bytes, std::size_t count) {
-    const Bytes noise = quorvel::fixtures::RandomBytes(count, 11);
-    const std::size_t at = bytes.size() / 2;
-    for (std::size_t i = 0; i < noise.size() && at + i < bytes.size(); ++i)
-        bytes[at + i] = noise[i];
-    return bytes;
-}
-
 std::size_t PageOffset(const Bytes& bytes, std::size_t index) {
     const auto pages = Pages(bytes);
     return index < pages.size() ? pages[index].first : bytes.size();

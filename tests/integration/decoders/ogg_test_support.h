@@ -1,4 +1,4 @@
-// What the Ogg Vorbis and Opus plugin tests share: files encoded by ffmpeg, Ogg pages edited
+// What the Ogg Vorbis and Opus plugin tests share: Ogg pages edited
 // with their checksums kept valid (so that a made-up header reaches the codec rather than
 // being dropped by the page layer), and where a seek landed.
 #pragma once
@@ -8,21 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "audio_fixtures.h"
+#include "damage_bytes.h"
 
 namespace decoder_tests::ogg {
-
-using Bytes = std::vector<uint8_t>;
-
-// The tone encoded by ffmpeg into dir/name; an empty path when the encoder failed.
-std::string Encode(const quorvel::fixtures::TempDir& dir, const std::string& name,
-                   quorvel::fixtures::Codec codec, const quorvel::fixtures::ToneSpec& tone);
-
-// The first `size` bytes.
-Bytes Cut(Bytes bytes, std::size_t size);
-Bytes Concat(Bytes a, const Bytes& b);
-// `count` random bytes written over the middle of the file.
-Bytes SpoilMiddle(Bytes bytes, std::size_t count);
 
 // Offset of page `index` (0 for the first), or the size when there are fewer pages.
 std::size_t PageOffset(const Bytes& bytes, std::size_t index);

@@ -8,6 +8,7 @@
 
 #include "audio_fixtures.h"
 #include "decoder_harness.h"
+#include "damage_bytes.h"
 #include "lossless_test_support.h"
 
 namespace decoder_tests {

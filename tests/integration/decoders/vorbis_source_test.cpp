@@ -216,7 +216,7 @@ INSTANTIATE_TEST_SUITE_P(
                    Expect::Refused},
         DamageCase{"CutMidStream", [](Bytes b) { return Cut(b, b.size() / 2); },
                    Expect::EndsCleanly},
-        DamageCase{"RandomBytesInTheMiddle", [](Bytes b) { return SpoilMiddle(b, 3000); },
+        DamageCase{"RandomBytesInTheMiddle", [](Bytes b) { return SpoilMiddle(b, 3000, 11); },
                    Expect::EndsCleanly},
         // No page carries a length: nothing to play.
         DamageCase{"RandomBytesAfterTheHeaders",
