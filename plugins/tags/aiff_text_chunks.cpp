@@ -19,7 +19,7 @@ uint32_t Be32(const uint8_t* p) {
     return (uint32_t{p[0]} << 24) | (uint32_t{p[1]} << 16) | (uint32_t{p[2]} << 8) | p[3];
 }
 
-std::string Text(const media_file::RegularFile& file, uint64_t at, uint32_t size) {
+std::string Text(FileWindow& file, uint64_t at, uint32_t size) {
     const std::vector<uint8_t> bytes =
         file.read(at, static_cast<std::size_t>(std::min<uint64_t>(size, kMaxTextBytes)));
     std::string text(bytes.begin(), bytes.end());
@@ -29,7 +29,7 @@ std::string Text(const media_file::RegularFile& file, uint64_t at, uint32_t size
 
 }  // namespace
 
-AiffText ReadAiffText(const media_file::RegularFile& file, uint64_t offset) {
+AiffText ReadAiffText(FileWindow& file, uint64_t offset) {
     AiffText text;
     const uint64_t end = file.size();
     uint64_t at = offset + kFormHeaderBytes;

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string>
 
-#include "regular_file.h"
+#include "file_window.h"
 
 namespace tags {
 
@@ -15,6 +15,6 @@ struct AiffText {
 
 // The first NAME, AUTH and ANNO chunks of the AIFF file whose FORM header starts at
 // `offset`. Walks a bounded number of chunk headers and reads a bounded amount of each text.
-AiffText ReadAiffText(const media_file::RegularFile& file, uint64_t offset);
+AiffText ReadAiffText(FileWindow& file, uint64_t offset);
 
 }  // namespace tags

@@ -11,7 +11,7 @@ namespace {
 constexpr unsigned long kMaxBlock = (1ul << 28) + 20;
 }  // namespace
 
-FileStream::FileStream(const media_file::RegularFile& file, std::string name, uint64_t start)
+FileStream::FileStream(FileWindow& file, std::string name, uint64_t start)
     : file_(file),
       name_(std::move(name)),
       start_(std::min(start, file.size())),

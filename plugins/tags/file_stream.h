@@ -1,6 +1,7 @@
 // TagLib's view of a file that was checked to be a regular file: TagLib reads through the
 // open descriptor instead of opening the path again (which would wait forever on a named
-// pipe put in the file's place). Read-only: every write operation does nothing.
+// pipe put in the file's place), and through the reader's window of it, which the checks
+// before TagLib have mostly filled already. Read-only: every write operation does nothing.
 #pragma once
 
 #include <taglib/tiostream.h>
@@ -8,15 +9,15 @@
 #include <string>
 
 #include "media_format.h"
-#include "regular_file.h"
+#include "file_window.h"
 
 namespace tags {
 
 class FileStream final : public TagLib::IOStream {
   public:
-    // `file` must stay open while the stream is used; `name` is what name() reports. The
+    // `file` must stay usable while the stream is used; `name` is what name() reports. The
     // stream shows the file from `start` (at most its size) on, as if it began there.
-    FileStream(const media_file::RegularFile& file, std::string name, uint64_t start = 0);
+    FileStream(FileWindow& file, std::string name, uint64_t start = 0);
 
     TagLib::FileName name() const override { return name_.c_str(); }
     // Never more than the file holds from the current position, whatever is asked.
@@ -25,7 +26,7 @@ class FileStream final : public TagLib::IOStream {
     void insert(const TagLib::ByteVector&, unsigned long = 0, unsigned long = 0) override {}
     void removeBlock(unsigned long = 0, unsigned long = 0) override {}
     bool readOnly() const override { return true; }
-    bool isOpen() const override { return file_.isOpen(); }
+    bool isOpen() const override { return file_.file().isOpen(); }
     // A position before the start is refused; one after the end reads nothing.
     void seek(long offset, Position p = Beginning) override;
     long tell() const override { return position_; }
@@ -33,7 +34,7 @@ class FileStream final : public TagLib::IOStream {
     void truncate(long) override {}
 
   private:
-    const media_file::RegularFile& file_;
+    FileWindow& file_;
     std::string name_;
     uint64_t start_;
     long length_;

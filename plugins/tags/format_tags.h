@@ -8,7 +8,7 @@
 #include <cstdint>
 
 #include "file_tag_reader.h"
-#include "regular_file.h"
+#include "file_window.h"
 
 namespace tags {
 
@@ -34,8 +34,8 @@ bool ReadTrueAudio(TagLib::IOStream& stream, TagValues& v);
 // then the NAME, AUTH and ANNO chunks), "W64" (no tags). `offset` is where the format's own
 // header starts (past any ID3v2 tag in front). The length never exceeds what the file's bytes can hold.
 bool ReadWav(TagLib::IOStream& stream, uint64_t fileSize, TagValues& v);
-bool ReadAiff(TagLib::IOStream& stream, const media_file::RegularFile& file, uint64_t offset,
+bool ReadAiff(TagLib::IOStream& stream, FileWindow& file, uint64_t offset,
               TagValues& v);
-bool ReadWave64(const media_file::RegularFile& file, uint64_t offset, TagValues& v);
+bool ReadWave64(FileWindow& file, uint64_t offset, TagValues& v);
 
 }  // namespace tags

@@ -25,7 +25,7 @@ int ChapterNames(const std::vector<uint8_t>& bytes) {
 
 }  // namespace
 
-bool LeadingId3v2WithinBounds(const media_file::RegularFile& file, uint64_t tagsEnd) {
+bool LeadingId3v2WithinBounds(FileWindow& file, uint64_t tagsEnd) {
     tagsEnd = std::min(tagsEnd, file.size());
     int count = 0;
     // Blocks overlap by a name's length less one, so that no name is split unseen.

@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-#include "regular_file.h"
+#include "file_window.h"
 
 namespace tags {
 
@@ -14,6 +14,6 @@ namespace tags {
 // media_format::Sniffed::offset) name more chapter frames than a real file has. Counting
 // names bounds the nesting too, since every level is a frame of its own. Reads at most
 // those bytes, in blocks.
-bool LeadingId3v2WithinBounds(const media_file::RegularFile& file, uint64_t tagsEnd);
+bool LeadingId3v2WithinBounds(FileWindow& file, uint64_t tagsEnd);
 
 }  // namespace tags

@@ -45,7 +45,7 @@ struct Range {
 
 class Walk {
   public:
-    Walk(const media_file::RegularFile& file, uint64_t start) : file_(file), start_(start) {}
+    Walk(FileWindow& file, uint64_t start) : file_(file), start_(start) {}
 
     bool run() {
         pending_.push_back({start_, file_.size(), 0});
@@ -91,7 +91,7 @@ class Walk {
         return true;
     }
 
-    const media_file::RegularFile& file_;
+    FileWindow& file_;
     uint64_t start_;
     std::vector<Range> pending_;
     int atoms_ = 0;
@@ -99,7 +99,7 @@ class Walk {
 
 }  // namespace
 
-bool Mp4AtomsWithinBounds(const media_file::RegularFile& file, uint64_t start) {
+bool Mp4AtomsWithinBounds(FileWindow& file, uint64_t start) {
     return Walk(file, start).run();
 }
 

@@ -5,13 +5,13 @@
 
 #include <cstdint>
 
-#include "regular_file.h"
+#include "file_window.h"
 
 namespace tags {
 
 // False when the atoms TagLib would descend into nest deeper than any real file's or are
 // more than any real file has. Walks atom headers only, never their content, and stops
 // at a bounded number of them. The atoms start at `start`.
-bool Mp4AtomsWithinBounds(const media_file::RegularFile& file, uint64_t start);
+bool Mp4AtomsWithinBounds(FileWindow& file, uint64_t start);
 
 }  // namespace tags

@@ -50,21 +50,21 @@ bool ReadWav(TagLib::IOStream& stream, uint64_t fileSize, TagValues& v) {
     return true;
 }
 
-bool ReadAiff(TagLib::IOStream& stream, const media_file::RegularFile& regular, uint64_t offset,
+bool ReadAiff(TagLib::IOStream& stream, FileWindow& window, uint64_t offset,
               TagValues& v) {
     TagLib::RIFF::AIFF::File file(&stream, true, kAccurate);
     if (!file.isValid()) return false;
     v.type = "AIFF";
     if (file.hasID3v2Tag()) MergeTag(file.tag(), v);
-    const AiffText text = ReadAiffText(regular, offset);
+    const AiffText text = ReadAiffText(window, offset);
     MergeText(text.name, v.title);
     MergeText(text.author, v.artist);
     MergeText(text.annotation, v.comment);
-    ReadPcmProperties(file, regular.size(), v);
+    ReadPcmProperties(file, window.size(), v);
     return true;
 }
 
-bool ReadWave64(const media_file::RegularFile& file, uint64_t offset, TagValues& v) {
+bool ReadWave64(FileWindow& file, uint64_t offset, TagValues& v) {
     const std::optional<Wave64Format> f = ReadWave64Format(file, offset);
     if (!f) return false;
     v.type = "W64";

@@ -141,12 +141,11 @@ quorvel::PictureReader* CreatePictureReader(const char* path) noexcept try {
     if (!file.isOpen()) return nullptr;
     const media_format::Sniffed sniffed = media_format::Sniff(file);
     const media_format::Format format = sniffed.format;
-    if (!media_format::HasDedicatedTagReader(format) ||
-        !LeadingId3v2WithinBounds(file, sniffed.offset)) {
-        return nullptr;
-    }
-    if (format == media_format::Format::kMp4 && !Mp4AtomsWithinBounds(file, sniffed.offset)) return nullptr;
-    FileStream stream(file, path, StreamStart(sniffed));
+    if (!media_format::HasDedicatedTagReader(format)) return nullptr;
+    FileWindow window(file);
+    if (!LeadingId3v2WithinBounds(window, sniffed.offset)) return nullptr;
+    if (format == media_format::Format::kMp4 && !Mp4AtomsWithinBounds(window, sniffed.offset)) return nullptr;
+    FileStream stream(window, path, StreamStart(sniffed));
     PictureCandidates candidates;
     if (!Collect(format, stream, candidates)) return nullptr;
     const PictureCandidate* chosen = ChoosePicture(candidates);

@@ -62,7 +62,7 @@ LengthSource LengthSourceOf(media_format::Format format) {
     }
 }
 
-bool ReadByFormat(const media_format::Sniffed& sniffed, const media_file::RegularFile& file,
+bool ReadByFormat(const media_format::Sniffed& sniffed, FileWindow& file,
                   TagLib::IOStream& stream, TagValues& v) {
     using media_format::Format;
     switch (sniffed.format) {
@@ -91,16 +91,15 @@ quorvel::TagReader* CreateTagReader(const char* path) noexcept try {
     const media_file::RegularFile file = media_file::RegularFile::Open(path);
     if (!file.isOpen()) return nullptr;
     const media_format::Sniffed sniffed = media_format::Sniff(file);
-    if (!media_format::HasDedicatedTagReader(sniffed.format) ||
-        !LeadingId3v2WithinBounds(file, sniffed.offset)) {
+    if (!media_format::HasDedicatedTagReader(sniffed.format)) return nullptr;
+    FileWindow window(file);
+    if (!LeadingId3v2WithinBounds(window, sniffed.offset)) return nullptr;
+    if (sniffed.format == media_format::Format::kMp4 && !Mp4AtomsWithinBounds(window, sniffed.offset)) {
         return nullptr;
     }
-    if (sniffed.format == media_format::Format::kMp4 && !Mp4AtomsWithinBounds(file, sniffed.offset)) {
-        return nullptr;
-    }
-    FileStream stream(file, path, StreamStart(sniffed));
+    FileStream stream(window, path, StreamStart(sniffed));
     TagValues values;
-    if (!ReadByFormat(sniffed, file, stream, values) ||
+    if (!ReadByFormat(sniffed, window, stream, values) ||
         !Plausible(values, LengthSourceOf(sniffed.format))) {
         return nullptr;
     }

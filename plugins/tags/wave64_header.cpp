@@ -40,7 +40,7 @@ std::optional<Wave64Format> ParseFormat(const std::vector<uint8_t>& fmt) {
 
 }  // namespace
 
-std::optional<Wave64Format> ReadWave64Format(const media_file::RegularFile& file,
+std::optional<Wave64Format> ReadWave64Format(FileWindow& file,
                                              uint64_t offset) {
     const uint64_t end = file.size();
     if (offset > end || end - offset < kFileHeaderBytes) return std::nullopt;

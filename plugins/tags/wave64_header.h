@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <optional>
 
-#include "regular_file.h"
+#include "file_window.h"
 
 namespace tags {
 
@@ -22,7 +22,7 @@ struct Wave64Format {
 // chunk headers, never a chunk's content beyond the format; a data chunk that claims more
 // than the file holds counts what the file holds. Nothing when either chunk is missing or
 // the format is unusable (no channels, no rate, no frame size).
-std::optional<Wave64Format> ReadWave64Format(const media_file::RegularFile& file,
+std::optional<Wave64Format> ReadWave64Format(FileWindow& file,
                                              uint64_t offset);
 
 }  // namespace tags
