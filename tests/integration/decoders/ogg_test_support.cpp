@@ -64,6 +64,12 @@ void SetSerial(Bytes& bytes, uint32_t serial) {
     Reseal(bytes);
 }
 
+Bytes WithOpusHeader(Bytes bytes, std::size_t field, uint32_t value, int size) {
+    bytes = WithLe(std::move(bytes), FirstPacket(bytes) + field, value, size);
+    Reseal(bytes);
+    return bytes;
+}
+
 int SeekOffset(const std::vector<double>& got, const std::vector<double>& reference,
                std::size_t frame, std::size_t frames, double* error) {
     int best = 0;

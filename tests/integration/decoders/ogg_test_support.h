@@ -22,6 +22,11 @@ void Reseal(Bytes& bytes);
 // with different serials make a valid chained stream.
 void SetSerial(Bytes& bytes, uint32_t serial);
 
+// The Opus identification header ("OpusHead", version, channels, pre-skip (2 bytes), input
+// rate (4), output gain (2, dB in Q7.8), mapping family) with `value` written little-endian
+// over `size` bytes at `field`, resealed.
+Bytes WithOpusHeader(Bytes bytes, std::size_t field, uint32_t value, int size);
+
 // Where `got` (stereo, read after a seek) matches `reference` (stereo, read from the start),
 // in frames relative to `frame`: the offset within +-4 frames with the smallest difference
 // over `frames` frames, and that difference (RMS) in `error`.
