@@ -7,9 +7,9 @@
 #include <functional>
 
 #include "audio_fixtures.h"
-#include "decoder_harness.h"
 #include "damage_bytes.h"
-#include "lossless_test_support.h"
+#include "decoder_harness.h"
+#include "lossless_source_tests.h"
 
 namespace decoder_tests {
 namespace {
@@ -52,69 +52,45 @@ Bytes AsRf64(const Bytes& wav, const char* signature) {
     return out;
 }
 
-struct LosslessCase {
-    const char* name;
-    Writer writer;
-    Codec codec;
-    int bits;
-    int channels;
-    friend void PrintTo(const LosslessCase& c, std::ostream* os) { *os << c.name; }
-};
-
-std::string Write(const TempDir& dir, const LosslessCase& c, const ToneSpec& tone) {
-    if (c.writer == Writer::kFfmpeg) return Encode(dir, "tone.bin", c.codec, tone);
+std::string Write(const TempDir& dir, Writer writer, Codec codec, const ToneSpec& tone) {
+    if (writer == Writer::kFfmpeg) return Encode(dir, "tone.bin", codec, tone);
     const std::string path = dir.file("tone.wav");
     if (!quorvel::fixtures::WriteWavTone(path, tone)) return {};
-    if (c.writer == Writer::kOwnWavBehindId3 && !quorvel::fixtures::PrependId3v2(path, 300)) {
+    if (writer == Writer::kOwnWavBehindId3 && !quorvel::fixtures::PrependId3v2(path, 300)) {
         return {};
     }
-    if (c.writer == Writer::kOwnRf64 || c.writer == Writer::kOwnBw64) {
-        const Bytes rf64 = AsRf64(ReadBytes(path), c.writer == Writer::kOwnRf64 ? "RF64" : "BW64");
+    if (writer == Writer::kOwnRf64 || writer == Writer::kOwnBw64) {
+        const Bytes rf64 = AsRf64(ReadBytes(path), writer == Writer::kOwnRf64 ? "RF64" : "BW64");
         if (!WriteBytes(path, rf64)) return {};
     }
     return path;
 }
 
-class SndfileLosslessTest : public SndfileSource,
-                            public ::testing::WithParamInterface<LosslessCase> {};
-
-TEST_P(SndfileLosslessTest, DeliversTheSamplesExactlyWithTheExactLength) {
-    const LosslessCase& c = GetParam();
-    ToneSpec tone = Tone(44100, c.channels, 440, 0.4);
-    tone.bits = c.bits;
-    tone.amplitude = 0.9;
-    tone.noise = 0.05;  // so that the lowest bits matter
-    const std::string path = Write(dir, c, tone);
-    ASSERT_FALSE(path.empty()) << "could not write " << c.name;
-    SetOutputRate(44100);
-    auto source = plugin.open(path);
-    ASSERT_TRUE(source);
-    EXPECT_EQ(source->channelCount(), 2);
-    EXPECT_DOUBLE_EQ(source->length(), 17640 / 44100.0);
-    const std::vector<double> pcm = ReadAll(*source);
-    EXPECT_DOUBLE_EQ(source->position(), 17640 / 44100.0);
-    ExpectExactTone(pcm, tone);
+WriteFile By(Writer writer, Codec codec = Codec::kWav) {
+    return
+        [=](const TempDir& dir, const ToneSpec& tone) { return Write(dir, writer, codec, tone); };
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Formats, SndfileLosslessTest,
-    ::testing::Values(LosslessCase{"Wav16Stereo", Writer::kFfmpeg, Codec::kWav, 16, 2},
-                      LosslessCase{"Wav16Mono", Writer::kFfmpeg, Codec::kWav, 16, 1},
-                      LosslessCase{"WavExtensible24", Writer::kFfmpeg, Codec::kWav, 24, 2},
-                      LosslessCase{"WavExtensible32", Writer::kFfmpeg, Codec::kWav, 32, 2},
-                      LosslessCase{"WavFloatOf16", Writer::kFfmpeg, Codec::kWavFloat, 16, 2},
-                      LosslessCase{"WavFloatOf24", Writer::kFfmpeg, Codec::kWavFloat, 24, 1},
-                      LosslessCase{"Aiff16", Writer::kFfmpeg, Codec::kAiff, 16, 2},
-                      LosslessCase{"Aiff24", Writer::kFfmpeg, Codec::kAiff, 24, 2},
-                      LosslessCase{"Aiff32", Writer::kFfmpeg, Codec::kAiff, 32, 1},
-                      LosslessCase{"W64_16", Writer::kFfmpeg, Codec::kW64, 16, 2},
-                      LosslessCase{"W64_24", Writer::kFfmpeg, Codec::kW64, 24, 2},
-                      LosslessCase{"W64_32", Writer::kFfmpeg, Codec::kW64, 32, 2},
-                      LosslessCase{"PlainWav24", Writer::kOwnWav, Codec::kWav, 24, 2},
-                      LosslessCase{"PlainWav32", Writer::kOwnWav, Codec::kWav, 32, 1},
-                      LosslessCase{"WavBehindId3v2", Writer::kOwnWavBehindId3, Codec::kWav, 16, 2},
-                      LosslessCase{"Rf64_24", Writer::kOwnRf64, Codec::kWav, 24, 2},
-                      LosslessCase{"Bw64_16", Writer::kOwnBw64, Codec::kWav, 16, 2}),
+    Sndfile, LosslessExactTest,
+    ::testing::Values(
+        ExactCase{"Wav16Stereo", "sndfile", By(Writer::kFfmpeg, Codec::kWav), 16, 2},
+        ExactCase{"Wav16Mono", "sndfile", By(Writer::kFfmpeg, Codec::kWav), 16, 1},
+        ExactCase{"WavExtensible24", "sndfile", By(Writer::kFfmpeg, Codec::kWav), 24, 2},
+        ExactCase{"WavExtensible32", "sndfile", By(Writer::kFfmpeg, Codec::kWav), 32, 2},
+        ExactCase{"WavFloatOf16", "sndfile", By(Writer::kFfmpeg, Codec::kWavFloat), 16, 2},
+        ExactCase{"WavFloatOf24", "sndfile", By(Writer::kFfmpeg, Codec::kWavFloat), 24, 1},
+        ExactCase{"Aiff16", "sndfile", By(Writer::kFfmpeg, Codec::kAiff), 16, 2},
+        ExactCase{"Aiff24", "sndfile", By(Writer::kFfmpeg, Codec::kAiff), 24, 2},
+        ExactCase{"Aiff32", "sndfile", By(Writer::kFfmpeg, Codec::kAiff), 32, 1},
+        ExactCase{"W64_16", "sndfile", By(Writer::kFfmpeg, Codec::kW64), 16, 2},
+        ExactCase{"W64_24", "sndfile", By(Writer::kFfmpeg, Codec::kW64), 24, 2},
+        ExactCase{"W64_32", "sndfile", By(Writer::kFfmpeg, Codec::kW64), 32, 2},
+        ExactCase{"PlainWav24", "sndfile", By(Writer::kOwnWav, Codec::kWav), 24, 2},
+        ExactCase{"PlainWav32", "sndfile", By(Writer::kOwnWav, Codec::kWav), 32, 1},
+        ExactCase{"WavBehindId3v2", "sndfile", By(Writer::kOwnWavBehindId3, Codec::kWav), 16, 2},
+        ExactCase{"Rf64_24", "sndfile", By(Writer::kOwnRf64, Codec::kWav), 24, 2},
+        ExactCase{"Bw64_16", "sndfile", By(Writer::kOwnBw64, Codec::kWav), 16, 2}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(SndfileSource, ResampledToneKeepsPitchAndLevel) {
@@ -132,89 +108,33 @@ TEST_F(SndfileSource, ResampledToneKeepsPitchAndLevel) {
     }
 }
 
-struct FoldCase {
-    const char* name;
-    Writer writer;  // ffmpeg writes a channel mask (extensible), the own writer none
-    int channels;
-    int soundingChannel;
-    bool left;
-    bool right;
-    friend void PrintTo(const FoldCase& c, std::ostream* os) { *os << c.name; }
-};
-
-class SndfileFoldTest : public SndfileSource, public ::testing::WithParamInterface<FoldCase> {};
-
-TEST_P(SndfileFoldTest, ChannelsFoldToTheSidesOfTheirSpeakers) {
-    const FoldCase& c = GetParam();
-    ToneSpec tone = Tone(48000, c.channels, 1000, 0.5);
-    tone.amplitude = 0.8;
-    tone.channelGains.assign(static_cast<std::size_t>(c.channels), 0.0);
-    tone.channelGains[static_cast<std::size_t>(c.soundingChannel)] = 1.0;
-    const LosslessCase write{c.name, c.writer, Codec::kWav, 16, c.channels};
-    SetOutputRate(48000);
-    auto source = plugin.open(Write(dir, write, tone));
-    ASSERT_TRUE(source);
-    const std::vector<double> pcm = ReadAll(*source);
-    const double left = AnalyseChannel(pcm, 2, 0, 48000).rms;
-    const double right = AnalyseChannel(pcm, 2, 1, 48000).rms;
-    EXPECT_EQ(left > 0.05, c.left) << left;
-    EXPECT_EQ(right > 0.05, c.right) << right;
-    if (c.left && c.right) {
-        EXPECT_NEAR(left, right, 1e-9);
-    }
-    if (!c.left) {
-        EXPECT_EQ(AnalyseChannel(pcm, 2, 0, 48000).peak, 0.0);
-    }
-    if (!c.right) {
-        EXPECT_EQ(AnalyseChannel(pcm, 2, 1, 48000).peak, 0.0);
-    }
-}
-
+// ffmpeg writes a channel mask (extensible), the own writer none.
 INSTANTIATE_TEST_SUITE_P(
-    Speakers, SndfileFoldTest,
-    ::testing::Values(FoldCase{"MaskedBackLeft", Writer::kFfmpeg, 6, 4, true, false},
-                      FoldCase{"MaskedBackRight", Writer::kFfmpeg, 6, 5, false, true},
-                      FoldCase{"MaskedCentre", Writer::kFfmpeg, 6, 2, true, true},
-                      FoldCase{"MaskedLfeDropped", Writer::kFfmpeg, 6, 3, false, false},
-                      // ffmpeg calls three channels 2.1: the third is the LFE by its mask,
-                      // the centre in WAVE order without one.
-                      FoldCase{"ThreeMaskedLfeDropped", Writer::kFfmpeg, 3, 2, false, false},
-                      FoldCase{"ThreeUnmaskedCentre", Writer::kOwnWav, 3, 2, true, true},
-                      FoldCase{"UnmaskedFrontRight", Writer::kOwnWav, 6, 1, false, true},
-                      FoldCase{"UnmaskedBackLeft", Writer::kOwnWav, 6, 4, true, false}),
+    Sndfile, LosslessFoldTest,
+    ::testing::Values(
+        FoldCase{"MaskedBackLeft", "sndfile", By(Writer::kFfmpeg), 6, 4, true, false},
+        FoldCase{"MaskedBackRight", "sndfile", By(Writer::kFfmpeg), 6, 5, false, true},
+        FoldCase{"MaskedCentre", "sndfile", By(Writer::kFfmpeg), 6, 2, true, true},
+        FoldCase{"MaskedLfeDropped", "sndfile", By(Writer::kFfmpeg), 6, 3, false, false},
+        // ffmpeg calls three channels 2.1: the third is the LFE by its mask,
+        // the centre in WAVE order without one.
+        FoldCase{"ThreeMaskedLfeDropped", "sndfile", By(Writer::kFfmpeg), 3, 2, false, false},
+        FoldCase{"ThreeUnmaskedCentre", "sndfile", By(Writer::kOwnWav), 3, 2, true, true},
+        FoldCase{"UnmaskedFrontRight", "sndfile", By(Writer::kOwnWav), 6, 1, false, true},
+        FoldCase{"UnmaskedBackLeft", "sndfile", By(Writer::kOwnWav), 6, 4, true, false}),
     [](const auto& info) { return std::string(info.param.name); });
 
-struct SeekCase {
-    const char* name;
-    Codec codec;
-    int bits;
-    friend void PrintTo(const SeekCase& c, std::ostream* os) { *os << c.name; }
-};
+// Frames 54243, 11025, 87759 (near the end) and 0.
+const std::vector<double> kSeekTargets = {1.23, 0.25, 1.99, 0.0};
 
-class SndfileSeekTest : public SndfileSource, public ::testing::WithParamInterface<SeekCase> {};
-
-TEST_P(SndfileSeekTest, SeekLandsOnTheSameSamplesAsPlayingThrough) {
-    const SeekCase& c = GetParam();
-    ToneSpec tone = Tone(44100, 2, 997, 2.0);
-    tone.bits = c.bits;
-    tone.noise = 0.1;
-    SetOutputRate(44100);
-    const std::string path = Encode(dir, "tone.bin", c.codec, tone);
-    auto through = plugin.open(path);
-    ASSERT_TRUE(through);
-    const std::vector<double> reference = ReadAll(*through);
-    auto source = plugin.open(path);
-    ASSERT_TRUE(source);
-    // Frames 54243, 11025, 87759 (near the end) and 0.
-    ExpectSeeksExact(*source, reference, 44100, {1.23, 0.25, 1.99, 0.0});
-}
-
-INSTANTIATE_TEST_SUITE_P(Formats, SndfileSeekTest,
-                         ::testing::Values(SeekCase{"Wav24", Codec::kWav, 24},
-                                           SeekCase{"WavFloat", Codec::kWavFloat, 16},
-                                           SeekCase{"Aiff16", Codec::kAiff, 16},
-                                           SeekCase{"W64_32", Codec::kW64, 32}),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Sndfile, LosslessSeekTest,
+    ::testing::Values(
+        SeekCase{"Wav24", "sndfile", By(Writer::kFfmpeg, Codec::kWav), 24, kSeekTargets},
+        SeekCase{"WavFloat", "sndfile", By(Writer::kFfmpeg, Codec::kWavFloat), 16, kSeekTargets},
+        SeekCase{"Aiff16", "sndfile", By(Writer::kFfmpeg, Codec::kAiff), 16, kSeekTargets},
+        SeekCase{"W64_32", "sndfile", By(Writer::kFfmpeg, Codec::kW64), 32, kSeekTargets}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(SndfileSource, FilesOfOtherPluginsAreRefused) {
     // libsndfile itself would decode FLAC, Ogg and MP3.
@@ -266,84 +186,62 @@ Bytes WithAiffField(Bytes bytes, const char* id, std::size_t offset, uint32_t va
     return bytes;
 }
 
-struct DamageCase {
-    const char* name;
-    std::function<Bytes(const TempDir&)> make;
-    bool refused;
-    double maxSeconds;  // what a file that opens may declare and deliver
-    friend void PrintTo(const DamageCase& c, std::ostream* os) { *os << c.name; }
-};
-
-class SndfileDamageTest : public SndfileSource, public ::testing::WithParamInterface<DamageCase> {};
-
-TEST_P(SndfileDamageTest, IsRefusedOrEndsTheStreamCleanly) {
-    const DamageCase& c = GetParam();
-    const std::string path = dir.file("damaged.bin");
-    ASSERT_TRUE(WriteBytes(path, c.make(dir)));
-    auto source = plugin.open(path);
-    if (c.refused) {
-        EXPECT_FALSE(source);
-        return;
-    }
-    ASSERT_TRUE(source);
-    ExpectEndsCleanly(*source, c.maxSeconds);
-}
-
 const DamageCase kDamageCases[] = {
-    {"DataSizeBeyondTheFile",
+    {"DataSizeBeyondTheFile", "sndfile",
      [](const TempDir& d) { return WithLe(WavBytes(d), kDataSizeField, 0x7ffffff0, 4); }, false,
      1.0},
-    {"RiffAndDataSizesAtMaximum",
+    {"RiffAndDataSizesAtMaximum", "sndfile",
      [](const TempDir& d) {
          return WithLe(WithLe(WavBytes(d), 4, 0xffffffff, 4), kDataSizeField, 0xffffffff, 4);
      },
      false, 1.0},
-    {"TruncatedMidData",
+    {"TruncatedMidData", "sndfile",
      [](const TempDir& d) {
          const Bytes b = WavBytes(d);
          return Cut(b, kDataStart + (b.size() - kDataStart) / 2 + 3);
      },
      false, 0.51},
-    {"RandomBytesInTheMiddle", [](const TempDir& d) { return SpoilMiddle(WavBytes(d), 4000); },
-     false, 1.0},
-    {"AiffSizesBeyondTheFile",
+    {"RandomBytesInTheMiddle", "sndfile",
+     [](const TempDir& d) { return SpoilMiddle(WavBytes(d), 4000); }, false, 1.0},
+    {"AiffSizesBeyondTheFile", "sndfile",
      [](const TempDir& d) {
          // COMM's frame count and SSND's chunk size.
          return WithAiffField(WithAiffField(AiffBytes(d), "COMM", 10, 0x7ffffff0, 4), "SSND", 4,
                               0x7ffffff0, 4);
      },
      false, 1.0},
-    {"AiffNoChannels",
+    {"AiffNoChannels", "sndfile",
      [](const TempDir& d) { return WithAiffField(AiffBytes(d), "COMM", 8, 0, 2); }, true, 0},
-    {"AiffTruncatedMidData",
+    {"AiffTruncatedMidData", "sndfile",
      [](const TempDir& d) {
          const Bytes b = AiffBytes(d);
          return Cut(b, b.size() / 2 + 1);
      },
      false, 0.51},
-    {"AiffRandomBytesInTheMiddle", [](const TempDir& d) { return SpoilMiddle(AiffBytes(d), 4000); },
-     false, 1.0},
-    {"ZeroChannels", [](const TempDir& d) { return WithLe(WavBytes(d), kChannelsField, 0, 2); },
-     true, 0},
-    {"ThousandChannels",
+    {"AiffRandomBytesInTheMiddle", "sndfile",
+     [](const TempDir& d) { return SpoilMiddle(AiffBytes(d), 4000); }, false, 1.0},
+    {"ZeroChannels", "sndfile",
+     [](const TempDir& d) { return WithLe(WavBytes(d), kChannelsField, 0, 2); }, true, 0},
+    {"ThousandChannels", "sndfile",
      [](const TempDir& d) {
          return WithLe(WithLe(WavBytes(d), kChannelsField, 1000, 2), kBlockAlignField, 2000, 2);
      },
      true, 0},
-    {"NineChannels",
+    {"NineChannels", "sndfile",
      [](const TempDir& d) {
          return WithLe(WithLe(WavBytes(d), kChannelsField, 9, 2), kBlockAlignField, 18, 2);
      },
      true, 0},
-    {"RateOneHertz", [](const TempDir& d) { return WithLe(WavBytes(d), kRateField, 1, 4); }, true,
-     0},
-    {"RateFourGigahertz",
+    {"RateOneHertz", "sndfile",
+     [](const TempDir& d) { return WithLe(WavBytes(d), kRateField, 1, 4); }, true, 0},
+    {"RateFourGigahertz", "sndfile",
      [](const TempDir& d) { return WithLe(WavBytes(d), kRateField, 0xffffffff, 4); }, true, 0},
-    {"NoData",
+    {"NoData", "sndfile",
      [](const TempDir& d) { return WithLe(Cut(WavBytes(d), kDataStart), kDataSizeField, 0, 4); },
      true, 0},
-    {"HeaderCutBeforeData", [](const TempDir& d) { return Cut(WavBytes(d), 30); }, true, 0},
-    {"RiffSignatureBeforeRandomBytes",
+    {"HeaderCutBeforeData", "sndfile", [](const TempDir& d) { return Cut(WavBytes(d), 30); }, true,
+     0},
+    {"RiffSignatureBeforeRandomBytes", "sndfile",
      [](const TempDir&) {
          Bytes b = {'R', 'I', 'F', 'F', 0, 0, 1, 0, 'W', 'A', 'V', 'E'};
          const Bytes noise = quorvel::fixtures::RandomBytes(65536, 9);
@@ -353,7 +251,7 @@ const DamageCase kDamageCases[] = {
      true, 0},
 };
 
-INSTANTIATE_TEST_SUITE_P(Files, SndfileDamageTest, ::testing::ValuesIn(kDamageCases),
+INSTANTIATE_TEST_SUITE_P(Sndfile, LosslessDamageTest, ::testing::ValuesIn(kDamageCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -8,8 +8,9 @@
 #include <functional>
 
 #include "audio_fixtures.h"
-#include "decoder_harness.h"
 #include "damage_bytes.h"
+#include "decoder_harness.h"
+#include "lossless_source_tests.h"
 #include "lossless_test_support.h"
 
 namespace decoder_tests {
@@ -68,46 +69,24 @@ class WavpackSource : public DecoderSourceTest {
     }
 };
 
-struct LosslessCase {
-    const char* name;
-    Writer writer;
-    int bits;
-    int channels;
-    friend void PrintTo(const LosslessCase& c, std::ostream* os) { *os << c.name; }
-};
-
-class WavpackLosslessTest : public WavpackSource,
-                            public ::testing::WithParamInterface<LosslessCase> {};
-
-TEST_P(WavpackLosslessTest, DeliversTheSamplesExactlyWithTheExactLength) {
-    const LosslessCase& c = GetParam();
-    ToneSpec tone = Tone(44100, c.channels, 440, 0.4);
-    tone.bits = c.bits;
-    tone.amplitude = 0.9;
-    tone.noise = 0.05;  // so that the lowest bits matter
-    SetOutputRate(44100);
-    auto source = plugin.open(write(c.writer, tone));
-    ASSERT_TRUE(source);
-    EXPECT_EQ(source->channelCount(), 2);
-    EXPECT_DOUBLE_EQ(source->length(), 17640 / 44100.0);
-    const std::vector<double> pcm = ReadAll(*source);
-    EXPECT_DOUBLE_EQ(source->position(), 17640 / 44100.0);
-    ExpectExactTone(pcm, tone);
+WriteFile By(Writer writer) {
+    return [=](const TempDir& dir, const ToneSpec& tone) { return Write(dir, writer, tone); };
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Files, WavpackLosslessTest,
-    ::testing::Values(LosslessCase{"Ffmpeg16Stereo", Writer::kFfmpeg, 16, 2},
-                      LosslessCase{"Ffmpeg16Mono", Writer::kFfmpeg, 16, 1},
-                      LosslessCase{"Ffmpeg24Stereo", Writer::kFfmpeg, 24, 2},
-                      LosslessCase{"Ffmpeg32Stereo", Writer::kFfmpeg, 32, 2},
-                      LosslessCase{"Tool16Stereo", Writer::kTool, 16, 2},
-                      LosslessCase{"Tool24Mono", Writer::kTool, 24, 1},
-                      LosslessCase{"Tool32Stereo", Writer::kTool, 32, 2},
-                      LosslessCase{"ToolFloatOf16", Writer::kToolFloat, 16, 2},
-                      LosslessCase{"ToolFloatOf24", Writer::kToolFloat, 24, 1},
-                      LosslessCase{"HybridWithCorrection16", Writer::kToolHybrid, 16, 2},
-                      LosslessCase{"HybridWithCorrection24", Writer::kToolHybrid, 24, 2}),
+    Wavpack, LosslessExactTest,
+    ::testing::Values(
+        ExactCase{"Ffmpeg16Stereo", "wavpack", By(Writer::kFfmpeg), 16, 2},
+        ExactCase{"Ffmpeg16Mono", "wavpack", By(Writer::kFfmpeg), 16, 1},
+        ExactCase{"Ffmpeg24Stereo", "wavpack", By(Writer::kFfmpeg), 24, 2},
+        ExactCase{"Ffmpeg32Stereo", "wavpack", By(Writer::kFfmpeg), 32, 2},
+        ExactCase{"Tool16Stereo", "wavpack", By(Writer::kTool), 16, 2},
+        ExactCase{"Tool24Mono", "wavpack", By(Writer::kTool), 24, 1},
+        ExactCase{"Tool32Stereo", "wavpack", By(Writer::kTool), 32, 2},
+        ExactCase{"ToolFloatOf16", "wavpack", By(Writer::kToolFloat), 16, 2},
+        ExactCase{"ToolFloatOf24", "wavpack", By(Writer::kToolFloat), 24, 1},
+        ExactCase{"HybridWithCorrection16", "wavpack", By(Writer::kToolHybrid), 16, 2},
+        ExactCase{"HybridWithCorrection24", "wavpack", By(Writer::kToolHybrid), 24, 2}),
     [](const auto& info) { return std::string(info.param.name); });
 
 struct HybridCase {
@@ -157,77 +136,29 @@ INSTANTIATE_TEST_SUITE_P(
                                  Codec::kWavPackHybrid}),
     [](const auto& info) { return std::string(info.param.name); });
 
-struct FoldCase {
-    const char* name;
-    int channels;
-    int soundingChannel;
-    bool left;
-    bool right;
-    friend void PrintTo(const FoldCase& c, std::ostream* os) { *os << c.name; }
-};
+INSTANTIATE_TEST_SUITE_P(
+    Wavpack, LosslessFoldTest,
+    ::testing::Values(FoldCase{"BackLeft", "wavpack", By(Writer::kFfmpeg), 6, 4, true, false},
+                      FoldCase{"BackRight", "wavpack", By(Writer::kFfmpeg), 6, 5, false, true},
+                      FoldCase{"Centre", "wavpack", By(Writer::kFfmpeg), 6, 2, true, true},
+                      FoldCase{"FrontRight", "wavpack", By(Writer::kFfmpeg), 6, 1, false, true},
+                      // ffmpeg's mask for three channels is 2.1: the
+                      // third is the LFE, not WAVE order's centre.
+                      FoldCase{"ThreeLfeDropped", "wavpack", By(Writer::kFfmpeg), 3, 2, false,
+                               false}),
+    [](const auto& info) { return std::string(info.param.name); });
 
-class WavpackFoldTest : public WavpackSource, public ::testing::WithParamInterface<FoldCase> {};
+const std::vector<double> kSeekTargets = {1.23, 0.25, 1.99, 0.0, 1.0};
 
-TEST_P(WavpackFoldTest, ChannelsFoldToTheSidesOfTheirSpeakers) {
-    const FoldCase& c = GetParam();
-    ToneSpec tone = Tone(48000, c.channels, 1000, 0.5);
-    tone.amplitude = 0.8;
-    tone.channelGains.assign(static_cast<std::size_t>(c.channels), 0.0);
-    tone.channelGains[static_cast<std::size_t>(c.soundingChannel)] = 1.0;
-    SetOutputRate(48000);
-    auto source = plugin.open(write(Writer::kFfmpeg, tone));
-    ASSERT_TRUE(source);
-    const std::vector<double> pcm = ReadAll(*source);
-    const auto left = AnalyseChannel(pcm, 2, 0, 48000);
-    const auto right = AnalyseChannel(pcm, 2, 1, 48000);
-    EXPECT_EQ(left.rms > 0.05, c.left) << left.rms;
-    EXPECT_EQ(right.rms > 0.05, c.right) << right.rms;
-    EXPECT_EQ(left.peak == 0.0, !c.left);
-    EXPECT_EQ(right.peak == 0.0, !c.right);
-}
-
-INSTANTIATE_TEST_SUITE_P(Speakers, WavpackFoldTest,
-                         ::testing::Values(FoldCase{"BackLeft", 6, 4, true, false},
-                                           FoldCase{"BackRight", 6, 5, false, true},
-                                           FoldCase{"Centre", 6, 2, true, true},
-                                           FoldCase{"FrontRight", 6, 1, false, true},
-                                           // ffmpeg's mask for three channels is 2.1: the
-                                           // third is the LFE, not WAVE order's centre.
-                                           FoldCase{"ThreeLfeDropped", 3, 2, false, false}),
-                         [](const auto& info) { return std::string(info.param.name); });
-
-struct SeekCase {
-    const char* name;
-    Writer writer;
-    int bits;
-    friend void PrintTo(const SeekCase& c, std::ostream* os) { *os << c.name; }
-};
-
-class WavpackSeekTest : public WavpackSource, public ::testing::WithParamInterface<SeekCase> {};
-
-TEST_P(WavpackSeekTest, SeekLandsOnTheSameSamplesAsPlayingThrough) {
-    const SeekCase& c = GetParam();
-    ToneSpec tone = Tone(44100, 2, 997, 2.0);
-    tone.bits = c.bits;
-    tone.noise = 0.1;
-    SetOutputRate(44100);
-    const std::string path = write(c.writer, tone);
-    auto through = plugin.open(path);
-    ASSERT_TRUE(through);
-    const std::vector<double> reference = ReadAll(*through);
-    auto source = plugin.open(path);
-    ASSERT_TRUE(source);
-    ExpectSeeksExact(*source, reference, 44100, {1.23, 0.25, 1.99, 0.0, 1.0});
-}
-
-INSTANTIATE_TEST_SUITE_P(Files, WavpackSeekTest,
-                         ::testing::Values(SeekCase{"Ffmpeg16", Writer::kFfmpeg, 16},
-                                           SeekCase{"Tool24", Writer::kTool, 24},
-                                           SeekCase{"Float", Writer::kToolFloat, 16},
-                                           SeekCase{"HybridAlone", Writer::kToolHybridAlone, 16},
-                                           SeekCase{"HybridWithCorrection", Writer::kToolHybrid,
-                                                    16}),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Wavpack, LosslessSeekTest,
+    ::testing::Values(
+        SeekCase{"Ffmpeg16", "wavpack", By(Writer::kFfmpeg), 16, kSeekTargets},
+        SeekCase{"Tool24", "wavpack", By(Writer::kTool), 24, kSeekTargets},
+        SeekCase{"Float", "wavpack", By(Writer::kToolFloat), 16, kSeekTargets},
+        SeekCase{"HybridAlone", "wavpack", By(Writer::kToolHybridAlone), 16, kSeekTargets},
+        SeekCase{"HybridWithCorrection", "wavpack", By(Writer::kToolHybrid), 16, kSeekTargets}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(WavpackSource, SeekPastTheDataOfATruncatedFileEndsAndAnEarlierSeekPlaysExactly) {
     ToneSpec tone = Tone(44100, 2, 997, 2.0);
@@ -279,65 +210,42 @@ Bytes WavpackBytes(const TempDir& dir) {
     return ReadBytes(path);
 }
 
-struct DamageCase {
-    const char* name;
-    std::function<Bytes(const TempDir&)> make;
-    bool refused;
-    double maxSeconds;  // what a file that opens may declare
-    double maxDelivered;
-    friend void PrintTo(const DamageCase& c, std::ostream* os) { *os << c.name; }
-};
-
-class WavpackDamageTest : public WavpackSource, public ::testing::WithParamInterface<DamageCase> {};
-
-TEST_P(WavpackDamageTest, IsRefusedOrEndsTheStreamCleanly) {
-    const DamageCase& c = GetParam();
-    const std::string path = dir.file("damaged.wv");
-    ASSERT_TRUE(WriteBytes(path, c.make(dir)));
-    auto source = plugin.open(path);
-    if (c.refused) {
-        EXPECT_FALSE(source);
-        return;
-    }
-    ASSERT_TRUE(source);
-    const std::size_t frames = ExpectEndsCleanly(*source, c.maxSeconds);
-    EXPECT_LE(frames, c.maxDelivered * 48000 + 2048);
-}
-
 const DamageCase kDamageCases[] = {
-    {"TruncatedMidData",
+    {"TruncatedMidData", "wavpack",
      [](const TempDir& d) {
          const Bytes b = WavpackBytes(d);
          return Cut(b, b.size() / 2);
      },
-     false, 1.0, 0.75},
-    {"RandomBytesInTheMiddle", [](const TempDir& d) { return SpoilMiddle(WavpackBytes(d), 4000); },
-     false, 1.0, 1.0},
-    {"LengthBeyondTheData",
+     false, 1.0, 0.75, "damaged.wv"},
+    {"RandomBytesInTheMiddle", "wavpack",
+     [](const TempDir& d) { return SpoilMiddle(WavpackBytes(d), 4000); }, false, 1.0, 1.0,
+     "damaged.wv"},
+    {"LengthBeyondTheData", "wavpack",
      [](const TempDir& d) { return WithLe(WavpackBytes(d), kTotalLowField, 0x00ffffff, 4); }, false,
-     0x00ffffff / 44100.0, 1.0},
+     0x00ffffff / 44100.0, 1.0, "damaged.wv"},
     // The library reads the length from the last block then.
-    {"LengthUnknownInTheFirstBlock",
+    {"LengthUnknownInTheFirstBlock", "wavpack",
      [](const TempDir& d) {
          return WithLe(WithLe(WavpackBytes(d), kTotalLowField, 0xffffffff, 4), kTotalHighField,
                        0xff, 1);
      },
-     false, 1.0, 1.0},
-    {"LengthOfYears",
-     [](const TempDir& d) { return WithLe(WavpackBytes(d), kTotalHighField, 0xf0, 1); }, true, 0,
-     0},
-    {"FirstBlockHeaderOnly", [](const TempDir& d) { return Cut(WavpackBytes(d), 32); }, true, 0, 0},
-    {"SignatureBeforeRandomBytes",
+     false, 1.0, 1.0, "damaged.wv"},
+    {"LengthOfYears", "wavpack",
+     [](const TempDir& d) { return WithLe(WavpackBytes(d), kTotalHighField, 0xf0, 1); }, true, 0, 0,
+     "damaged.wv"},
+    {"FirstBlockHeaderOnly", "wavpack", [](const TempDir& d) { return Cut(WavpackBytes(d), 32); },
+     true, 0, 0, "damaged.wv"},
+    {"SignatureBeforeRandomBytes", "wavpack",
      [](const TempDir&) {
          Bytes b = {'w', 'v', 'p', 'k'};
          const Bytes noise = quorvel::fixtures::RandomBytes(65536, 11);
          b.insert(b.end(), noise.begin(), noise.end());
          return b;
      },
-     true, 0, 0},
+     true, 0, 0, "damaged.wv"},
 };
 
-INSTANTIATE_TEST_SUITE_P(Files, WavpackDamageTest, ::testing::ValuesIn(kDamageCases),
+INSTANTIATE_TEST_SUITE_P(Wavpack, LosslessDamageTest, ::testing::ValuesIn(kDamageCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
