@@ -63,9 +63,12 @@ bool TwoMpegFramesAt(const media_file::RegularFile& in, uint64_t offset) {
     return second.size() == 4 && MpegFrameLength(second.data()) > 0;
 }
 
+// A page header, its segment table at its longest and the first bytes of its first packet:
+// all a signature needs, Ogg's included.
+constexpr std::size_t kHeadBytes = 27 + 255 + 8;
+
 // The codec of an Ogg file's first stream, from the first packet of its first page.
-Format OggCodec(const media_file::RegularFile& in, uint64_t offset) {
-    const Bytes page = in.read(offset, 27 + 255 + 8);
+Format OggCodec(const Bytes& page) {
     if (page.size() < 27) return Format::kOggOther;
     const std::size_t packet = 27 + std::size_t{page[26]};
     if (StartsWith(page, packet, "\x01vorbis")) return Format::kOggVorbis;
@@ -115,11 +118,14 @@ Format BySignature(const Bytes& head) {
 Sniffed Sniff(const media_file::RegularFile& in) {
     Sniffed result;
     if (!in.isOpen()) return result;
-    const uint64_t offset = decoders::SkipId3v2(in);
+    // One read for the usual file, which has no ID3v2 tag in front: every plugin sniffs
+    // each file it is asked about, and a folder added is thousands of files.
+    const Bytes start = in.read(0, kHeadBytes);
+    const uint64_t offset = StartsWith(start, 0, "ID3") ? decoders::SkipId3v2(in) : 0;
     result.offset = offset;
-    const Bytes head = in.read(offset, 40);
+    const Bytes head = offset == 0 ? start : in.read(offset, kHeadBytes);
     if (StartsWith(head, 0, "OggS")) {
-        result.format = OggCodec(in, offset);
+        result.format = OggCodec(head);
         return result;
     }
     result.format = BySignature(head);
