@@ -53,8 +53,9 @@ RegularFile RegularFile::Open(const char* path) {
         file.close();
         return file;
     }
-    const int flags = ::fcntl(fd, F_GETFL);
-    if (flags < 0 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {
+    // Of the flags F_SETFL can change, O_NONBLOCK is the only one set above: clearing them
+    // all clears it without asking for them first (every file added costs these calls).
+    if (::fcntl(fd, F_SETFL, 0) != 0) {
         file.close();
         return file;
     }
