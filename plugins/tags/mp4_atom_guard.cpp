@@ -64,23 +64,24 @@ class Walk {
         uint64_t at = range.begin;
         while (at < range.end && at <= fileEnd && fileEnd - at >= 8) {
             if (++atoms_ > kMaxAtoms) return false;
-            const std::vector<uint8_t> h = file_.read(at, 16);
-            if (h.size() < 8) return true;
-            uint64_t size = Be(h.data(), 4);
+            uint8_t h[16];
+            const std::size_t got = file_.readInto(at, h, sizeof h);
+            if (got < 8) return true;
+            uint64_t size = Be(h, 4);
             uint64_t header = 8;
             if (size == 1) {
-                if (h.size() < 16) return true;
-                size = Be(h.data() + 8, 8);
+                if (got < 16) return true;
+                size = Be(h + 8, 8);
                 header = 16;
             }
             if (size < header) return true;  // TagLib stops reading atoms here too
             // One that claims more than the file holds is walked as far as the file goes.
             if (size > fileEnd - at) size = fileEnd - at;
-            if (IsContainer(h.data() + 4)) {
+            if (IsContainer(h + 4)) {
                 if (range.depth + 1 > kMaxDepth) return false;
                 // "meta" may or may not carry 4 bytes of version and flags, and "stsd"
                 // carries 8 before its entries: every way TagLib may read them is walked.
-                for (uint64_t skip : Skips(h.data() + 4)) {
+                for (uint64_t skip : Skips(h + 4)) {
                     if (skip != kNoSkip && skip <= size - header) {
                         pending_.push_back({at + header + skip, at + size, range.depth + 1});
                     }
