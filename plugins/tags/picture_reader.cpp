@@ -21,11 +21,10 @@
 
 #include "file_stream.h"
 #include "media_format.h"
-#include "id3v2_guard.h"
 #include "media_limits.h"
-#include "mp4_atom_guard.h"
 #include "picture_sources.h"
 #include "regular_file.h"
+#include "structure_guard.h"
 
 namespace tags {
 namespace {
@@ -143,8 +142,7 @@ quorvel::PictureReader* CreatePictureReader(const char* path) noexcept try {
     const media_format::Format format = sniffed.format;
     if (!media_format::HasDedicatedTagReader(format)) return nullptr;
     FileWindow window(file);
-    if (!LeadingId3v2WithinBounds(window, sniffed.offset)) return nullptr;
-    if (format == media_format::Format::kMp4 && !Mp4AtomsWithinBounds(window, sniffed.offset)) return nullptr;
+    if (!StructureWithinBounds(window, sniffed)) return nullptr;
     FileStream stream(window, path, StreamStart(sniffed));
     PictureCandidates candidates;
     if (!Collect(format, stream, candidates)) return nullptr;

@@ -10,10 +10,9 @@
 #include "file_stream.h"
 #include "file_tag_reader.h"
 #include "format_tags.h"
-#include "id3v2_guard.h"
 #include "media_format.h"
-#include "mp4_atom_guard.h"
 #include "regular_file.h"
+#include "structure_guard.h"
 #include "tag_fields.h"
 
 namespace tags {
@@ -93,10 +92,7 @@ quorvel::TagReader* CreateTagReader(const char* path) noexcept try {
     const media_format::Sniffed sniffed = media_format::Sniff(file);
     if (!media_format::HasDedicatedTagReader(sniffed.format)) return nullptr;
     FileWindow window(file);
-    if (!LeadingId3v2WithinBounds(window, sniffed.offset)) return nullptr;
-    if (sniffed.format == media_format::Format::kMp4 && !Mp4AtomsWithinBounds(window, sniffed.offset)) {
-        return nullptr;
-    }
+    if (!StructureWithinBounds(window, sniffed)) return nullptr;
     FileStream stream(window, path, StreamStart(sniffed));
     TagValues values;
     if (!ReadByFormat(sniffed, window, stream, values) ||

@@ -278,5 +278,42 @@ TEST(HostileFiles, DeeplyNestedId3v2ChaptersAreRefused) {
     EXPECT_EQ(CreatePictureReader(path), nullptr);
 }
 
+// An ASF object whose record count is more than its bytes can hold: TagLib would read that
+// many (empty) records from a file of a few kilobytes, a third of a second per file.
+TEST(HostileFiles, AsfRecordCountsBeyondTheirObjectAreRefused) {
+    struct CountCase {
+        const char* name;
+        Bytes guid;
+        std::size_t countAt;  // from the object's start
+        int countBytes;
+    };
+    const CountCase cases[] = {
+        {"ExtendedContentDescription",
+         {0x40, 0xA4, 0xD0, 0xD2, 0x07, 0xE3, 0xD2, 0x11, 0x97, 0xF0, 0x00, 0xA0, 0xC9, 0x5E,
+          0xA8, 0x50},
+         24, 2},
+        {"CodecList",
+         {0x40, 0x52, 0xD1, 0x86, 0x1D, 0x31, 0xD0, 0x11, 0xA3, 0xA4, 0x00, 0xA0, 0xC9, 0x03,
+          0x48, 0xF6},
+         40, 4},
+    };
+    fx::TempDir dir;
+    const std::string source = dir.file("source.wma");
+    ASSERT_TRUE(fx::EncodeTone(source, TaggedTone(Codec::kWma)));
+    const Bytes good = fx::ReadBytes(source);
+    ASSERT_NE(CreateTagReader(source), nullptr);
+    for (const CountCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::size_t at = Find(good, c.guid);
+        ASSERT_LT(at, good.size()) << "the object is not in the file";
+        Bytes madeUp = good;
+        PutLe(madeUp, at + c.countAt, c.countBytes == 2 ? 0xFFFFu : 0xFFFFFFFFu, c.countBytes);
+        const std::string path = dir.file(std::string(c.name) + ".wma");
+        ASSERT_TRUE(fx::WriteBytes(path, madeUp));
+        EXPECT_EQ(CreateTagReader(path), nullptr);
+        EXPECT_EQ(CreatePictureReader(path), nullptr);
+    }
+}
+
 }  // namespace
 }  // namespace tags_test
