@@ -176,10 +176,10 @@ bool WriteFiles(const quorvel::fixtures::TempDir& dir, const quorvel::fixtures::
          {std::pair{"bench.ogg", fx::Codec::kVorbis}, std::pair{"bench.opus", fx::Codec::kOpus},
           std::pair{"bench.wv", fx::Codec::kWavPack}, std::pair{"aac.m4a", fx::Codec::kAac},
           std::pair{"alac.m4a", fx::Codec::kAlac}, std::pair{"bench.wav", fx::Codec::kWav}}) {
-        fx::EncodeSpec spec;
-        spec.tone = tone;
-        spec.codec = codec;
-        if (!fx::EncodeTone(dir.file(name), spec)) {
+        fx::EncodeSpec encoding;
+        encoding.tone = tone;
+        encoding.codec = codec;
+        if (!fx::EncodeTone(dir.file(name), encoding)) {
             std::fprintf(stderr, "could not encode %s\n", name);
             ok = false;
         }

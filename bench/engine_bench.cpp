@@ -283,10 +283,10 @@ std::vector<EncodedFile> EncodeFiles(const quorvel::fixtures::TempDir& dir,
          {std::tuple{"Ogg Vorbis (q4)", "tone.ogg", fx::Codec::kVorbis},
           std::tuple{"Opus (96 kbit/s, 48 kHz)", "tone.opus", fx::Codec::kOpus},
           std::tuple{"AAC (128 kbit/s M4A)", "tone.m4a", fx::Codec::kAac}}) {
-        fx::EncodeSpec spec;
-        spec.tone = tone;
-        spec.codec = codec;
-        if (fx::EncodeTone(dir.file(name), spec)) {
+        fx::EncodeSpec encoding;
+        encoding.tone = tone;
+        encoding.codec = codec;
+        if (fx::EncodeTone(dir.file(name), encoding)) {
             files.push_back({title, dir.file(name)});
         } else {
             std::printf("%s: could not be encoded, left out\n", title);

@@ -32,12 +32,12 @@ inline constexpr int kMixedFormatCount = sizeof kMixedFormats / sizeof kMixedFor
 inline std::vector<std::string> EncodeTemplates(const quorvel::fixtures::TempDir& dir) {
     std::vector<std::string> templates;
     for (int i = 0; i < kMixedFormatCount; ++i) {
-        quorvel::fixtures::EncodeSpec spec;
-        spec.tone = quorvel::fixtures::Tone(44100, 2, 440.0, 0.2);
-        spec.codec = kMixedFormats[i].codec;
+        quorvel::fixtures::EncodeSpec encoding;
+        encoding.tone = quorvel::fixtures::Tone(44100, 2, 440.0, 0.2);
+        encoding.codec = kMixedFormats[i].codec;
         const std::string path =
             dir.file("template" + std::to_string(i) + "." + kMixedFormats[i].extension);
-        if (!quorvel::fixtures::EncodeTone(path, spec)) {
+        if (!quorvel::fixtures::EncodeTone(path, encoding)) {
             std::fprintf(stderr, "could not encode %s\n", path.c_str());
             return {};
         }

@@ -58,17 +58,17 @@ const std::vector<uint8_t> kPng = {
     0xcf, 0xc0, 0x00, 0x44, 0x0c, 0x60, 0xf2, 0x3f, 0x00, 0x1b, 0xf2, 0x03, 0xfd, 0xf3, 0xe7,
     0x4b, 0xb1, 0x00, 0x00, 0x00, 0x00, 0x49, 0x45, 0x4e, 0x44, 0xae, 0x42, 0x60, 0x82};
 
-fx::EncodeSpec Spec(const Seed& s) {
-    fx::EncodeSpec spec;
-    spec.tone = fx::Tone(s.rate, s.channels, 440, 0.2);
-    spec.tone.bits = s.bits;
-    spec.tone.noise = 0.05;
-    spec.codec = s.codec;
-    return spec;
+fx::EncodeSpec EncodingOf(const Seed& s) {
+    fx::EncodeSpec encoding;
+    encoding.tone = fx::Tone(s.rate, s.channels, 440, 0.2);
+    encoding.tone.bits = s.bits;
+    encoding.tone.noise = 0.05;
+    encoding.codec = s.codec;
+    return encoding;
 }
 
-bool Encode(const std::string& path, const fx::EncodeSpec& spec) {
-    if (fx::EncodeTone(path, spec)) return true;
+bool Encode(const std::string& path, const fx::EncodeSpec& encoding) {
+    if (fx::EncodeTone(path, encoding)) return true;
     std::fprintf(stderr, "cannot encode %s\n", path.c_str());
     return false;
 }
@@ -76,13 +76,13 @@ bool Encode(const std::string& path, const fx::EncodeSpec& spec) {
 // The same audio with every tag ffmpeg writes, and a cover where the container takes one;
 // saved with its extension byte in front, as the tags target reads it.
 bool WriteTagsSeed(const std::string& root, const Seed& s, const std::string& cover) {
-    fx::EncodeSpec spec = Spec(s);
-    spec.tags = {{"title", "Title"},  {"artist", "Artist"}, {"album", "Album"},
+    fx::EncodeSpec encoding = EncodingOf(s);
+    encoding.tags = {{"title", "Title"},  {"artist", "Artist"}, {"album", "Album"},
                  {"genre", "Genre"},  {"date", "1999"},     {"track", "3/9"},
                  {"comment", "Comment"}};
-    if (s.extension == TagsExtension::kM4a) spec.coverPath = cover;
+    if (s.extension == TagsExtension::kM4a) encoding.coverPath = cover;
     const std::string file = root + "/tags/" + s.plugin + "_" + s.name;
-    if (!Encode(file, spec)) return false;
+    if (!Encode(file, encoding)) return false;
     std::vector<uint8_t> seed{static_cast<uint8_t>(s.extension)};
     const std::vector<uint8_t> bytes = fx::ReadBytes(file);
     seed.insert(seed.end(), bytes.begin(), bytes.end());
@@ -99,7 +99,7 @@ bool WriteEncodedSeeds(const std::string& root) {
     bool ok = fx::WriteBytes(cover, kPng);
     for (const Seed& s : kSeeds) {
         std::filesystem::create_directories(root + "/" + s.plugin);
-        ok = Encode(root + "/" + s.plugin + "/" + s.name, Spec(s)) && ok;
+        ok = Encode(root + "/" + s.plugin + "/" + s.name, EncodingOf(s)) && ok;
         ok = WriteTagsSeed(root, s, cover) && ok;
     }
     return ok;

@@ -11,11 +11,11 @@ using quorvel::fixtures::ToneSpec;
 
 template <Codec codec, int bits>
 bool Encode(const std::string& path, const ToneSpec& tone) {
-    quorvel::fixtures::EncodeSpec spec;
-    spec.tone = tone;
-    spec.tone.bits = bits;
-    spec.codec = codec;
-    return quorvel::fixtures::EncodeTone(path, spec);
+    quorvel::fixtures::EncodeSpec encoding;
+    encoding.tone = tone;
+    encoding.tone.bits = bits;
+    encoding.codec = codec;
+    return quorvel::fixtures::EncodeTone(path, encoding);
 }
 
 // The formats the fixtures' encoder does not make: the tone as a 16-bit WAV through the
@@ -51,9 +51,9 @@ bool Flac(const std::string& path, const ToneSpec& tone) {
     return quorvel::fixtures::WriteFlacTone(path, tone);
 }
 bool Mp3(const std::string& path, const ToneSpec& tone) {
-    quorvel::fixtures::Mp3Spec spec;
-    spec.tone = tone;
-    return quorvel::fixtures::WriteMp3Tone(path, spec);
+    quorvel::fixtures::Mp3Spec encoding;
+    encoding.tone = tone;
+    return quorvel::fixtures::WriteMp3Tone(path, encoding);
 }
 
 }  // namespace

@@ -17,11 +17,11 @@ std::unique_ptr<quorvel::PcmSource> DecoderPlugin::open(const std::string& path)
 
 std::string Encode(const quorvel::fixtures::TempDir& dir, const std::string& name,
                    quorvel::fixtures::Codec codec, const quorvel::fixtures::ToneSpec& tone) {
-    quorvel::fixtures::EncodeSpec spec;
-    spec.tone = tone;
-    spec.codec = codec;
+    quorvel::fixtures::EncodeSpec encoding;
+    encoding.tone = tone;
+    encoding.codec = codec;
     const std::string path = dir.file(name);
-    const bool encoded = quorvel::fixtures::EncodeTone(path, spec);
+    const bool encoded = quorvel::fixtures::EncodeTone(path, encoding);
     EXPECT_TRUE(encoded) << "the tools could not encode " << name;
     return encoded ? path : std::string();
 }

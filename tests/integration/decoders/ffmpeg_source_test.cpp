@@ -126,12 +126,12 @@ TEST_F(FfmpegSource, PassesOverTheCoverOfAnM4a) {
     const std::string jpeg = dir.file("cover.jpg");
     ASSERT_TRUE(RunFfmpeg("-f lavfi -i color=c=red:s=32x32 -frames:v 1 " + Quoted(jpeg)));
     ToneSpec tone = Tone(44100, 2, 440, 0.5);
-    EncodeSpec spec;
-    spec.tone = tone;
-    spec.codec = Codec::kAlac;
-    spec.coverPath = jpeg;
+    EncodeSpec encoding;
+    encoding.tone = tone;
+    encoding.codec = Codec::kAlac;
+    encoding.coverPath = jpeg;
     const std::string path = dir.file("cover.m4a");
-    ASSERT_TRUE(quorvel::fixtures::EncodeTone(path, spec));
+    ASSERT_TRUE(quorvel::fixtures::EncodeTone(path, encoding));
     SetOutputRate(44100);
     auto source = plugin.open(path);
     ASSERT_TRUE(source);

@@ -25,11 +25,11 @@ TEST_P(TagInFrontTest, DecoderPlaysAndTaggerReads) {
     const TagInFrontCase& c = GetParam();
     fx::TempDir dir;
     const std::string path = dir.file(c.file);
-    fx::EncodeSpec spec;
-    spec.codec = c.codec;
-    spec.tone = fx::Tone(44100, 2, 440, 0.5);
-    spec.tags = {{"title", "Behind a tag"}};
-    ASSERT_TRUE(fx::EncodeTone(path, spec));
+    fx::EncodeSpec encoding;
+    encoding.codec = c.codec;
+    encoding.tone = fx::Tone(44100, 2, 440, 0.5);
+    encoding.tags = {{"title", "Behind a tag"}};
+    ASSERT_TRUE(fx::EncodeTone(path, encoding));
     ASSERT_TRUE(fx::PrependId3v2(path, 300));
     SetOutputRate(44100);
 

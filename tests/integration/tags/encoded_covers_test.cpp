@@ -115,16 +115,16 @@ struct CoverCase {
 };
 
 std::string Encode(const fx::TempDir& dir, const CoverCase& c, bool withCover) {
-    fx::EncodeSpec spec;
-    spec.codec = c.codec;
-    spec.tone = fx::Tone(c.codec == Codec::kOpus ? 48000 : 44100, 2, 440, 0.3);
-    spec.tags = {{"title", "With cover"}};
+    fx::EncodeSpec encoding;
+    encoding.codec = c.codec;
+    encoding.tone = fx::Tone(c.codec == Codec::kOpus ? 48000 : 44100, 2, 440, 0.3);
+    encoding.tags = {{"title", "With cover"}};
     const std::string path = dir.file(c.file);
     if (withCover && !c.add) {
-        spec.coverPath = dir.file("cover.png");
-        if (!fx::WriteBytes(spec.coverPath, kPng)) return "";
+        encoding.coverPath = dir.file("cover.png");
+        if (!fx::WriteBytes(encoding.coverPath, kPng)) return "";
     }
-    return fx::EncodeTone(path, spec) ? path : "";
+    return fx::EncodeTone(path, encoding) ? path : "";
 }
 
 std::vector<uint8_t> Bytes(quorvel::PictureReader& reader) {
@@ -180,11 +180,11 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(CoverTest, Wave64HoldsNoPictures) {
     fx::TempDir dir;
-    fx::EncodeSpec spec;
-    spec.codec = Codec::kW64;
-    spec.tone = fx::Tone(44100, 2, 440, 0.3);
+    fx::EncodeSpec encoding;
+    encoding.codec = Codec::kW64;
+    encoding.tone = fx::Tone(44100, 2, 440, 0.3);
     const std::string path = dir.file("a.w64");
-    ASSERT_TRUE(fx::EncodeTone(path, spec));
+    ASSERT_TRUE(fx::EncodeTone(path, encoding));
     auto reader = CreatePictureReader(path);
     ASSERT_NE(reader, nullptr);
     EXPECT_EQ(reader->size(), 0);

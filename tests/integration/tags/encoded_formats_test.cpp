@@ -45,13 +45,13 @@ TEST_P(EncodedFormatTest, ReportsTypeTagsAndProperties) {
     const FormatCase& c = GetParam();
     fx::TempDir dir;
     const std::string path = dir.file(c.file);
-    fx::EncodeSpec spec;
-    spec.codec = c.codec;
-    spec.tone = fx::Tone(c.rate, c.channels, 440, 1.5);
-    spec.tone.bits = c.bits;
-    spec.tone.noise = 0.05;  // so that lossy encoders spend what they would on music
-    spec.tags = kTags;
-    ASSERT_TRUE(fx::EncodeTone(path, spec));
+    fx::EncodeSpec encoding;
+    encoding.codec = c.codec;
+    encoding.tone = fx::Tone(c.rate, c.channels, 440, 1.5);
+    encoding.tone.bits = c.bits;
+    encoding.tone.noise = 0.05;  // so that lossy encoders spend what they would on music
+    encoding.tags = kTags;
+    ASSERT_TRUE(fx::EncodeTone(path, encoding));
 
     auto r = CreateTagReader(path);
     ASSERT_NE(r, nullptr);
@@ -122,10 +122,10 @@ TEST(EncodedFormats, TypeIsDecidedByContentNotByName) {
     for (const auto& [codec, type] : cases) {
         SCOPED_TRACE(type);
         const std::string path = dir.file(std::string("named_") + type + ".mp3");
-        fx::EncodeSpec spec;
-        spec.codec = codec;
-        spec.tone = fx::Tone(44100, 2, 440, 0.3);
-        ASSERT_TRUE(fx::EncodeTone(path, spec));
+        fx::EncodeSpec encoding;
+        encoding.codec = codec;
+        encoding.tone = fx::Tone(44100, 2, 440, 0.3);
+        ASSERT_TRUE(fx::EncodeTone(path, encoding));
         auto r = CreateTagReader(path);
         ASSERT_NE(r, nullptr);
         EXPECT_STREQ(r->type(), type);
@@ -137,11 +137,11 @@ TEST(EncodedFormats, TypeIsDecidedByContentNotByName) {
 TEST(EncodedFormats, WavId3v2TagWinsOverInfoListFieldByField) {
     fx::TempDir dir;
     const std::string path = dir.file("both.wav");
-    fx::EncodeSpec spec;
-    spec.codec = Codec::kWav;
-    spec.tone = fx::Tone(44100, 2, 440, 0.3);
-    spec.tags = {{"title", "Info title"}, {"artist", "Info artist"}, {"comment", "Info note"}};
-    ASSERT_TRUE(fx::EncodeTone(path, spec));
+    fx::EncodeSpec encoding;
+    encoding.codec = Codec::kWav;
+    encoding.tone = fx::Tone(44100, 2, 440, 0.3);
+    encoding.tags = {{"title", "Info title"}, {"artist", "Info artist"}, {"comment", "Info note"}};
+    ASSERT_TRUE(fx::EncodeTone(path, encoding));
     {
         TagLib::RIFF::WAV::File file(path.c_str());
         file.ID3v2Tag()->setTitle("Id3 title");

@@ -210,11 +210,11 @@ void ReadBothWithin(const std::string& path, double maxLength) {
 }
 
 fx::EncodeSpec TaggedTone(Codec codec) {
-    fx::EncodeSpec spec;
-    spec.codec = codec;
-    spec.tone = fx::Tone(codec == Codec::kOpus ? 48000 : 44100, 2, 440, 1.0);
-    spec.tags = {{"title", "Title"}, {"artist", "Artist"}, {"comment", "Comment"}};
-    return spec;
+    fx::EncodeSpec encoding;
+    encoding.codec = codec;
+    encoding.tone = fx::Tone(codec == Codec::kOpus ? 48000 : 44100, 2, 440, 1.0);
+    encoding.tags = {{"title", "Title"}, {"artist", "Artist"}, {"comment", "Comment"}};
+    return encoding;
 }
 
 const Codec kCodecs[] = {Codec::kVorbis, Codec::kOpus, Codec::kAac,  Codec::kAlac, Codec::kWavPack,
