@@ -1,5 +1,6 @@
 // A read position over a RegularFile, for libraries that read a file through stdio-like
-// callbacks (read, seek, tell). The library sees the file from `start` on, so a stream with
+// callbacks (read, seek, tell): libvorbisfile, libopusfile, libsndfile, libwavpack and
+// libavformat. The library sees the file from `start` on, so a stream with
 // ID3v2 tags in front of it reads as if the tags were not there.
 #pragma once
 
@@ -17,6 +18,7 @@ class FileCursor {
     FileCursor(media_file::RegularFile file, uint64_t start)
         : file_(std::move(file)), start_(start < file_.size() ? start : file_.size()) {}
 
+    const media_file::RegularFile& file() const { return file_; }
     // Bytes from `start` to the end of the file.
     int64_t size() const { return static_cast<int64_t>(file_.size() - start_); }
     int64_t tell() const { return position_; }

@@ -106,37 +106,15 @@ bool MediaInput::open(media_format::Format sniffed, Purpose purpose) {
 int MediaInput::Read(void* opaque, uint8_t* buffer, int size) {
     auto* self = static_cast<MediaInput*>(opaque);
     if (size <= 0) return AVERROR(EINVAL);
-    const size_t got =
-        self->file_.readInto(self->start_ + self->position_, buffer, static_cast<size_t>(size));
-    if (got == 0) return AVERROR_EOF;
-    self->position_ += got;
-    return static_cast<int>(got);
+    const std::size_t got = self->cursor_.read(buffer, static_cast<std::size_t>(size));
+    return got == 0 ? AVERROR_EOF : static_cast<int>(got);
 }
 
 int64_t MediaInput::Seek(void* opaque, int64_t offset, int whence) {
-    auto* self = static_cast<MediaInput*>(opaque);
-    const auto size = static_cast<int64_t>(self->file_.size() - self->start_);
-    int64_t target = 0;
-    switch (whence & ~AVSEEK_FORCE) {
-        case AVSEEK_SIZE:
-            return size;
-        case SEEK_SET:
-            target = offset;
-            break;
-        case SEEK_CUR:
-            if (__builtin_add_overflow(static_cast<int64_t>(self->position_), offset, &target)) {
-                return AVERROR(EINVAL);
-            }
-            break;
-        case SEEK_END:
-            if (__builtin_add_overflow(size, offset, &target)) return AVERROR(EINVAL);
-            break;
-        default:
-            return AVERROR(EINVAL);
-    }
-    if (target < 0) return AVERROR(EINVAL);
-    self->position_ = static_cast<uint64_t>(target);
-    return target;
+    decoders::FileCursor& cursor = static_cast<MediaInput*>(opaque)->cursor_;
+    whence &= ~AVSEEK_FORCE;
+    if (whence == AVSEEK_SIZE) return cursor.size();
+    return cursor.seek(offset, whence) ? cursor.tell() : AVERROR(EINVAL);
 }
 
 }  // namespace ffmpeg_backend

@@ -8,6 +8,7 @@ extern "C" {
 
 #include <memory>
 
+#include "file_cursor.h"
 #include "media_format.h"
 #include "regular_file.h"
 
@@ -36,20 +37,17 @@ class MediaInput {
     int audioIndex() const { return audioIndex_; }
     // The decoder av_find_best_stream chose for the audio stream (null when FFmpeg has none).
     const AVCodec* codec() const { return codec_; }
-    uint64_t fileSize() const { return file_.size(); }
+    uint64_t fileSize() const { return cursor_.file().size(); }
 
   private:
     // Reads the file from `start` (< its size) on, as if it began there.
-    MediaInput(media_file::RegularFile file, uint64_t start)
-        : file_(std::move(file)), start_(start) {}
+    MediaInput(media_file::RegularFile file, uint64_t start) : cursor_(std::move(file), start) {}
     bool open(media_format::Format sniffed, Purpose purpose);
 
     static int Read(void* self, uint8_t* buffer, int size);
     static int64_t Seek(void* self, int64_t offset, int whence);
 
-    media_file::RegularFile file_;
-    uint64_t start_ = 0;
-    uint64_t position_ = 0;  // from start_
+    decoders::FileCursor cursor_;
     AVIOContext* io_ = nullptr;
     AVFormatContext* context_ = nullptr;
     int audioIndex_ = -1;

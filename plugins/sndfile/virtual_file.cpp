@@ -1,7 +1,7 @@
 #include "virtual_file.h"
 
-#include <algorithm>
 #include <cstdio>
+#include <cstring>
 
 namespace sndfile {
 
@@ -10,10 +10,11 @@ constexpr char kRf64[] = "RF64";
 }  // namespace
 
 VirtualFile::VirtualFile(media_file::RegularFile file, uint64_t start)
-    : file_(std::move(file)),
-      start_(std::min(start, file_.size())),
-      bw64_(file_.read(start_, 4) == std::vector<uint8_t>{'B', 'W', '6', '4'}),
-      length_(static_cast<sf_count_t>(file_.size() - start_)) {}
+    : cursor_(std::move(file), start), bw64_(false) {
+    char head[4] = {};
+    bw64_ = cursor_.read(head, 4) == 4 && std::memcmp(head, "BW64", 4) == 0;
+    cursor_.seek(0, SEEK_SET);
+}
 
 SF_VIRTUAL_IO* VirtualFile::Callbacks() {
     static SF_VIRTUAL_IO callbacks{&GetLength, &Seek, &Read, &Write, &Tell};
@@ -21,36 +22,28 @@ SF_VIRTUAL_IO* VirtualFile::Callbacks() {
 }
 
 sf_count_t VirtualFile::GetLength(void* self) {
-    return static_cast<VirtualFile*>(self)->length_;
+    return static_cast<VirtualFile*>(self)->cursor_.size();
 }
 
+// A position before the start is an error; one past the end reads nothing, as with a real
+// file.
 sf_count_t VirtualFile::Seek(sf_count_t offset, int whence, void* self) {
-    auto* f = static_cast<VirtualFile*>(self);
-    sf_count_t base = 0;
-    if (whence == SEEK_CUR) base = f->position_;
-    if (whence == SEEK_END) base = f->length_;
-    if (whence != SEEK_SET && whence != SEEK_CUR && whence != SEEK_END) return -1;
-    // A position before the start is an error; one past the end reads nothing, as with a
-    // real file.
-    if (offset < -base || (offset > 0 && base > INT64_MAX - offset)) return -1;
-    f->position_ = base + offset;
-    return f->position_;
+    decoders::FileCursor& cursor = static_cast<VirtualFile*>(self)->cursor_;
+    return cursor.seek(offset, whence) ? cursor.tell() : -1;
 }
 
 sf_count_t VirtualFile::Read(void* buffer, sf_count_t count, void* self) {
     auto* f = static_cast<VirtualFile*>(self);
-    if (count <= 0 || f->position_ >= f->length_) return 0;
-    const sf_count_t wanted = std::min(count, f->length_ - f->position_);
-    const std::size_t got = f->file_.readInto(f->start_ + static_cast<uint64_t>(f->position_),
-                                              buffer, static_cast<std::size_t>(wanted));
+    if (count <= 0) return 0;
+    const sf_count_t at = f->cursor_.tell();
+    const auto got =
+        static_cast<sf_count_t>(f->cursor_.read(buffer, static_cast<std::size_t>(count)));
     if (f->bw64_) {
-        for (sf_count_t i = f->position_; i < 4 && i < f->position_ + static_cast<sf_count_t>(got);
-             ++i) {
-            static_cast<char*>(buffer)[i - f->position_] = kRf64[i];
+        for (sf_count_t i = at; i < 4 && i < at + got; ++i) {
+            static_cast<char*>(buffer)[i - at] = kRf64[i];
         }
     }
-    f->position_ += static_cast<sf_count_t>(got);
-    return static_cast<sf_count_t>(got);
+    return got;
 }
 
 // The file is opened for reading only.
@@ -59,7 +52,7 @@ sf_count_t VirtualFile::Write(const void*, sf_count_t, void*) {
 }
 
 sf_count_t VirtualFile::Tell(void* self) {
-    return static_cast<VirtualFile*>(self)->position_;
+    return static_cast<VirtualFile*>(self)->cursor_.tell();
 }
 
 }  // namespace sndfile

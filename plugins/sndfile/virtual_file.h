@@ -5,6 +5,7 @@
 
 #include <sndfile.h>
 
+#include "file_cursor.h"
 #include "regular_file.h"
 
 namespace sndfile {
@@ -17,7 +18,7 @@ class VirtualFile {
     static SF_VIRTUAL_IO* Callbacks();
 
     // The bytes libsndfile sees.
-    sf_count_t length() const { return length_; }
+    sf_count_t length() const { return cursor_.size(); }
 
   private:
     static sf_count_t GetLength(void* self);
@@ -26,11 +27,8 @@ class VirtualFile {
     static sf_count_t Write(const void* buffer, sf_count_t count, void* self);
     static sf_count_t Tell(void* self);
 
-    media_file::RegularFile file_;
-    uint64_t start_;
+    decoders::FileCursor cursor_;
     bool bw64_;
-    sf_count_t length_;
-    sf_count_t position_ = 0;
 };
 
 }  // namespace sndfile

@@ -4,6 +4,7 @@
 
 #include <wavpack/wavpack.h>
 
+#include "file_cursor.h"
 #include "regular_file.h"
 
 namespace wavpack {
@@ -30,10 +31,10 @@ class StreamReader {
     static int TruncateHere(void* self);
     static int Close(void* self);
 
-    media_file::RegularFile file_;
-    uint64_t start_;
-    int64_t length_;
-    int64_t position_ = 0;
+    // The position libwavpack sees: the cursor's, less the byte pushed back.
+    int64_t position() const { return cursor_.tell() - (pushedBack_ >= 0 ? 1 : 0); }
+
+    decoders::FileCursor cursor_;
     int pushedBack_ = -1;  // the byte PushBackByte returned, read again before the file's
 };
 
