@@ -16,14 +16,6 @@ struct DigestFreer {
     void operator()(EVP_MD_CTX* ctx) const { EVP_MD_CTX_free(ctx); }
 };
 
-// Fetched once for the whole process: letting EVP_DigestInit_ex look SHA-1 up by itself
-// costs more for each short file than hashing the file does. OpenSSL's fetched methods are
-// safe to share between threads; this one lives until the process ends.
-const EVP_MD* Sha1Method() {
-    static EVP_MD* const method = EVP_MD_fetch(nullptr, "SHA1", nullptr);
-    return method;
-}
-
 std::string ToHex(const unsigned char* bytes, unsigned length) {
     static constexpr char kDigits[] = "0123456789abcdef";
     std::string hex;
@@ -40,8 +32,7 @@ std::string ToHex(const unsigned char* bytes, unsigned length) {
 std::string Sha1OfFile(const std::string& path) {
     const media_file::RegularFile file = media_file::RegularFile::Open(path.c_str());
     std::unique_ptr<EVP_MD_CTX, DigestFreer> ctx(EVP_MD_CTX_new());
-    const EVP_MD* method = Sha1Method();
-    if (!file.isOpen() || !ctx || !method || EVP_DigestInit_ex(ctx.get(), method, nullptr) != 1) {
+    if (!file.isOpen() || !ctx || EVP_DigestInit_ex(ctx.get(), EVP_sha1(), nullptr) != 1) {
         return "";
     }
     // No bigger than the file and not cleared first: adding a folder hashes thousands of
