@@ -259,14 +259,16 @@ TEST(HostileFiles, DeeplyNestedId3v2ChaptersAreRefused) {
     auto synchsafe = [](Bytes& b, uint32_t n) {
         for (int shift : {21, 14, 7, 0}) b.push_back(uint8_t((n >> shift) & 0x7F));
     };
+    // Written from the outside in: each chapter holds all the deeper ones.
+    constexpr uint32_t kLevels = 60000;
+    constexpr uint32_t kChapterBytes = 28;  // "CHAP", size, flags and id, 16 bytes of times
     Bytes frames;
-    for (int level = 0; level < 60000; ++level) {
-        Bytes chapter = {'C', 'H', 'A', 'P'};
-        synchsafe(chapter, static_cast<uint32_t>(frames.size() + 18));
-        chapter.insert(chapter.end(), {0, 0, 'c', 0});
-        chapter.insert(chapter.end(), 16, 0);
-        chapter.insert(chapter.end(), frames.begin(), frames.end());
-        frames.swap(chapter);
+    frames.reserve(std::size_t{kLevels} * kChapterBytes);
+    for (uint32_t level = 0; level < kLevels; ++level) {
+        for (char c : {'C', 'H', 'A', 'P'}) frames.push_back(uint8_t(c));
+        synchsafe(frames, (kLevels - 1 - level) * kChapterBytes + 18);
+        for (char c : {'\0', '\0', 'c', '\0'}) frames.push_back(uint8_t(c));
+        frames.resize(frames.size() + 16, 0);
     }
     Bytes file = {'I', 'D', '3', 4, 0, 0};
     synchsafe(file, static_cast<uint32_t>(frames.size()));
