@@ -23,7 +23,9 @@ class PlaylistModel : public QAbstractTableModel {
     // Each change is announced to the views once, however many rows it touches.
     void appendRows(std::vector<CellTexts>&& rows, const std::vector<int32_t>& keys);
     // Moves the rows of `rows` before row `at`; the rows from `at` on move down. Selections
-    // and the current index follow their rows.
+    // and the current index follow their rows. (Qt's own insertRows, which makes empty rows,
+    // stays as Qt has it: it inserts nothing.)
+    using QAbstractTableModel::insertRows;
     void insertRows(int at, RowStore&& rows);
     void setCell(int row, int column, std::string_view text);
     // Sets `column` of every row from `text(row)` and announces one change.
