@@ -11,10 +11,6 @@
 namespace decoder_tests {
 namespace {
 
-using quorvel::fixtures::ReadBytes;
-using quorvel::fixtures::TempDir;
-using quorvel::fixtures::Tone;
-using quorvel::fixtures::WriteBytes;
 
 Bytes FlacBytes(const TempDir& dir, double seconds = 1.0) {
     const std::string path = dir.file("good.flac");

@@ -14,6 +14,15 @@
 
 namespace decoder_tests {
 
+// The fixtures every decoder test uses.
+using quorvel::fixtures::AnalyseChannel;
+using quorvel::fixtures::Codec;
+using quorvel::fixtures::ReadBytes;
+using quorvel::fixtures::TempDir;
+using quorvel::fixtures::Tone;
+using quorvel::fixtures::ToneSpec;
+using quorvel::fixtures::WriteBytes;
+
 // What the fake host answers; tests change them between calls.
 using quorvel::test_support::SetOutputRate;
 using quorvel::test_support::SetResamplerSinc;

@@ -18,15 +18,8 @@
 namespace decoder_tests {
 namespace {
 
-using quorvel::fixtures::AnalyseChannel;
-using quorvel::fixtures::Codec;
 using quorvel::fixtures::EncodeSpec;
-using quorvel::fixtures::ReadBytes;
-using quorvel::fixtures::TempDir;
-using quorvel::fixtures::Tone;
 using quorvel::fixtures::ToneSamples;
-using quorvel::fixtures::ToneSpec;
-using quorvel::fixtures::WriteBytes;
 using quorvel::test_support::PluginLibrary;
 using quorvel::test_support::PluginPath;
 

@@ -10,10 +10,7 @@
 namespace decoder_tests {
 namespace {
 
-using quorvel::fixtures::AnalyseChannel;
-using quorvel::fixtures::Tone;
 using quorvel::fixtures::ToneSamples;
-using quorvel::fixtures::ToneSpec;
 
 class FlacSource : public DecoderSourceTest {
   protected:

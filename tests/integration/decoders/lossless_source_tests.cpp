@@ -7,10 +7,6 @@
 namespace decoder_tests::lossless {
 namespace {
 
-using quorvel::fixtures::AnalyseChannel;
-using quorvel::fixtures::Tone;
-using quorvel::fixtures::ToneSpec;
-using quorvel::fixtures::WriteBytes;
 
 TEST_P(LosslessExactTest, DeliversTheSamplesExactlyWithTheExactLength) {
     const ExactCase& c = GetParam();

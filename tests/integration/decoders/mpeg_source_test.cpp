@@ -10,10 +10,8 @@
 namespace decoder_tests {
 namespace {
 
-using quorvel::fixtures::AnalyseChannel;
 using quorvel::fixtures::Mp3Rate;
 using quorvel::fixtures::Mp3Spec;
-using quorvel::fixtures::Tone;
 
 class MpegSource : public DecoderSourceTest {
   protected:

@@ -16,13 +16,6 @@
 namespace decoder_tests {
 namespace {
 
-using quorvel::fixtures::AnalyseChannel;
-using quorvel::fixtures::Codec;
-using quorvel::fixtures::ReadBytes;
-using quorvel::fixtures::TempDir;
-using quorvel::fixtures::Tone;
-using quorvel::fixtures::ToneSpec;
-using quorvel::fixtures::WriteBytes;
 using namespace lossless;
 
 // The `wavpack` tool compressing `source` to `path` with `options`; the test folder's
