@@ -37,7 +37,9 @@ uint32_t NewGeneratorSeed() {
 }
 
 Player::Player(PlayerOptions options)
-    : createSource_(std::move(options.createSource)), random_(NewGeneratorSeed()) {
+    : createSource_(std::move(options.createSource)),
+      lookupGain_(std::move(options.lookupGain)),
+      random_(NewGeneratorSeed()) {
     if (!createSource_) createSource_ = host::CreatePcmSource;
 }
 

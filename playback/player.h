@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "playback/decoder_wake.h"
+#include "playback/replay_gain.h"
 #include "playback/sample_fifo.h"
 #include "quorvel_plugin.h"
 
@@ -59,6 +60,9 @@ uint32_t NewGeneratorSeed();
 struct PlayerOptions {
     // Null means the plugin host's CreatePcmSource.
     SourceFactory createSource;
+    // Where a track's ReplayGain information is found when it is opened; null: nowhere
+    // (every track plays at the default gain while ReplayGain is on).
+    GainLookup lookupGain;
 };
 
 class Player {
@@ -94,6 +98,10 @@ class Player {
     void SetVolumeDecibels(double decibels);
     // Mutes, or restores the volume saved at muting. Decided by the volume, not the flag.
     void ToggleMuted();
+    // Gapless and ReplayGain settings; a new ReplayGain mode applies from the next track
+    // opened, a new gapless setting from the next track end.
+    void SetPlaybackSettings(const PlaybackSettings& settings) { playbackSettings_ = settings; }
+    const PlaybackSettings& playbackSettings() const { return playbackSettings_; }
     // Makes a row current without playing it; an index out of range makes row 0 current.
     void SetCurrentTrack(int index);
     // Row of the first path equal to the queue head; 0 when the queue is empty or the head
@@ -187,6 +195,8 @@ class Player {
     int64_t PrebufferBytes();
 
     SourceFactory createSource_;
+    GainLookup lookupGain_;
+    PlaybackSettings playbackSettings_;
     AudioSystem* audioSystem_ = nullptr;
 
     // Guarded by the PlayerLock; the atomics are also read by the output callback.
