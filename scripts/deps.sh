@@ -10,7 +10,7 @@ packages=(
   libminizip-dev zlib1g-dev libpng-dev libjpeg-dev
   libflac-dev libmpg123-dev libtag1-dev libssl-dev libsoxr-dev
   libvorbis-dev libopusfile-dev libsndfile1-dev libwavpack-dev libavformat-dev libavcodec-dev
-  libavutil-dev
+  libavutil-dev libebur128-dev
   libasound2-dev libpulse-dev liburing-dev
   libxkbcommon-dev libxkbcommon-x11-dev x11-xkb-utils
   libgtest-dev libgmock-dev libbenchmark-dev libmp3lame-dev
