@@ -36,6 +36,9 @@ void SetHardwareSampleRateQuery(SampleRateQuery query);
 quorvel::PcmSource* CreatePcmSource(const char* path);
 quorvel::TagReader* CreateTagger(const char* path);
 quorvel::PictureReader* CreatePictureReader(const char* path);
+// The gain tags of the file from the first "rgain" record that reads it. False (and `out`
+// all NaN) when no record could read the file. Never throws.
+bool ReadGainTags(const char* path, quorvel::GainTags& out) noexcept;
 quorvel::AudioOutput* CreateAudioStreamer(const char* systemName);
 quorvel::SettingsPage* CreateAudioPropertiesPage(const char* systemName);
 

@@ -1,4 +1,5 @@
 // Finding plugin objects by registration name.
+#include <cmath>
 #include <string>
 
 #include "plugin_host/plugin_host.h"
@@ -48,6 +49,24 @@ quorvel::TagReader* CreateTagger(const char* path) {
 quorvel::PictureReader* CreatePictureReader(const char* path) {
     if (!path) return nullptr;
     return CreateFromPath<quorvel::PictureReaderRecord>(quorvel::kPictureReaderName, path);
+}
+
+bool ReadGainTags(const char* path, quorvel::GainTags& out) noexcept {
+    const quorvel::GainTags none{NAN, NAN, NAN, NAN};
+    out = none;
+    if (!path) return false;
+    // Plain comparisons and calls into plugins that keep their exceptions: nothing here
+    // throws.
+    for (const auto& [address, name] : Registrations()) {
+        if (name != quorvel::kGainReaderName || address == 0) continue;
+        const auto& record = *reinterpret_cast<const quorvel::GainReaderRecord*>(address);
+        quorvel::GainTags tags = none;
+        if (record.read && record.read(path, &tags) == 1) {
+            out = tags;
+            return true;
+        }
+    }
+    return false;
 }
 
 quorvel::AudioOutput* CreateAudioStreamer(const char* systemName) {

@@ -119,6 +119,7 @@ inline const char* SettingsFilePath(const void* iniFile) {
 inline constexpr const char kPcmSourceName[] = "pcmsrc";
 inline constexpr const char kTaggerName[] = "tagger";
 inline constexpr const char kPictureReaderName[] = "apic";
+inline constexpr const char kGainReaderName[] = "rgain";
 inline constexpr const char kAudioDevicePrefix[] = "audio_device:";          // + system
 inline constexpr const char kAudioStreamerPrefix[] = "audio_streamer:";      // + system
 inline constexpr const char kAudioPropertiesPrefix[] = "audio_properties:";  // + system
@@ -146,6 +147,23 @@ struct TaggerRecord {
 // read (a readable file without a picture may give a reader whose size() is 0).
 struct PictureReaderRecord {
     PictureReader* (*create)(const char* path);
+};
+// What a file's tags say about its loudness. NaN means "not given". Gains are in dB
+// relative to the ReplayGain reference (-18 LUFS; Opus R128 gains already converted);
+// peaks are linear sample peaks (1.0 = full scale). Values no real file has (a gain outside
+// -60..+60 dB, a peak not above 0 or above 100) are left NaN by the plugin.
+struct GainTags {
+    double trackGainDb;
+    double trackPeak;
+    double albumGainDb;
+    double albumPeak;
+};
+// "rgain": first entry. Fills all four fields of `out` and returns 1 when the plugin read
+// the file's tags (also when they hold no gain: all NaN), 0 when it cannot read the file
+// (the host then asks the next record). Reads only tags (no audio, no pictures), so it is
+// cheap enough to call when a track starts. Any thread; reentrant.
+struct GainReaderRecord {
+    int (*read)(const char* path, GainTags* out);
 };
 // "audio_streamer:<system>": first entry, no argument. Called on the UI thread when the
 // audio system starts. A new output owned by the caller, not yet opened, or null.
