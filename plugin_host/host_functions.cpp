@@ -19,7 +19,11 @@ HostEnvironment& Environment() {
 // Set by the audio system from the UI thread while decoders may ask on the decoding thread.
 std::atomic<SampleRateQuery> g_sampleRateQuery{nullptr};
 
+// A ScopedSampleRate of this thread; 0 when none lives.
+thread_local double t_sampleRateOverride = 0.0;
+
 double GetHardwareSampleRate() {
+    if (t_sampleRateOverride > 0.0) return t_sampleRateOverride;
     SampleRateQuery query = g_sampleRateQuery.load();
     return query ? query() : 0.0;
 }
@@ -54,6 +58,14 @@ void* FunctionValue(Fn fn) {
 
 void SetHardwareSampleRateQuery(SampleRateQuery query) {
     g_sampleRateQuery.store(query);
+}
+
+ScopedSampleRate::ScopedSampleRate(double hz) : previous_(t_sampleRateOverride) {
+    t_sampleRateOverride = hz > 0.0 ? hz : 0.0;
+}
+
+ScopedSampleRate::~ScopedSampleRate() {
+    t_sampleRateOverride = previous_;
 }
 
 void RegisterHostFunctions(const HostEnvironment& env) {

@@ -31,6 +31,20 @@ void UnloadPlugins();
 using SampleRateQuery = double (*)();
 void SetHardwareSampleRateQuery(SampleRateQuery query);
 
+// While it lives, GetHardwareSampleRate answers `hz` on the thread that made it (and only
+// there), so a source opened there decodes at that rate whatever the output plays: the
+// loudness scan measures files at their own rate. Guards nest; the innermost wins.
+class ScopedSampleRate {
+  public:
+    explicit ScopedSampleRate(double hz);
+    ~ScopedSampleRate();
+    ScopedSampleRate(const ScopedSampleRate&) = delete;
+    ScopedSampleRate& operator=(const ScopedSampleRate&) = delete;
+
+  private:
+    double previous_;
+};
+
 // Lookups: the first registration of the name (ascending record address) whose factory
 // returns non-null. Safe from any thread once LoadPlugins has returned.
 quorvel::PcmSource* CreatePcmSource(const char* path);
