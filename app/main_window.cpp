@@ -80,6 +80,13 @@ bool MainDialog::OnInit() {
     themePack_ = skin::LoadProgramTheme(env_.programFolder);
 
     player_ = std::make_unique<playback::Player>(env_.playerOptions);
+    {
+        // Before the audio system starts, so that the first track plays with them; the
+        // preferences window hands over later changes.
+        const playback::PlaybackSettings chosen = playback::ReadPlaybackSettings(*env_.settings);
+        PlayerLockGuard lock(PlayerLock());
+        player_->SetPlaybackSettings(chosen);
+    }
     audio_ = std::make_unique<playback::AudioSystem>(*player_, *env_.settings, env_.audioOptions);
     audio_->SetCommandSender([this](int id) { SendCommand(id); });
     audio_->Start(this);

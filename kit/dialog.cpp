@@ -13,6 +13,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScreen>
+#include <QSpinBox>
 #include <QTimerEvent>
 #include <QTreeWidget>
 
@@ -177,6 +178,9 @@ void Dialog::BuildControls(const DialogTemplate& t) {
                 w = tree;
                 break;
             }
+            case ControlKind::SpinBox:
+                w = new QSpinBox(this);
+                break;
             case ControlKind::ListView: {
                 auto* list = new QTreeWidget(this);
                 list->setRootIsDecorated(false);

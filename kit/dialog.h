@@ -37,6 +37,7 @@ enum class ControlKind {
     Placeholder,
     TreeView,  // a QTreeWidget without a header
     ListView,  // a report-style list: a QTreeWidget with a header and no tree lines
+    SpinBox,   // a QSpinBox; its owner sets the range and the unit
 };
 
 struct ControlTemplate {

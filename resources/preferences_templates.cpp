@@ -52,6 +52,21 @@ void RegisterPreferencesTemplates() {
               {1077, ControlKind::ComboBox, "", 69, 20, 164, 14},
               {kNoId, ControlKind::Static, "Resampler mode:", 18, 42, 56, 8},
               {1100, ControlKind::ComboBox, "", 76, 40, 107, 14}}),
+        // How tracks play: reachable while one plays, taken from the next track on.
+        Page(kPrefPlaybackPage,
+             {{kNoId, ControlKind::Static, "PLAYBACK SETTINGS", 4, 4, 90, 8},
+              {1090, ControlKind::CheckBox, "Gapless playback", 18, 20, 150, 10},
+              {kNoId, ControlKind::Static, "ReplayGain mode:", 18, 42, 68, 8},
+              {1077, ControlKind::ComboBox, "", 88, 40, 145, 14},
+              {kNoId, ControlKind::Static, "Preamp:", 18, 60, 68, 8},
+              {1093, ControlKind::SpinBox, "", 88, 58, 52, 14},
+              {kNoId, ControlKind::Static, "added to tagged gains", 145, 60, 100, 8},
+              {kNoId, ControlKind::Static, "Untagged files:", 18, 78, 68, 8},
+              {1095, ControlKind::SpinBox, "", 88, 76, 52, 14},
+              {kNoId, ControlKind::Static, "gain without ReplayGain tags", 145, 78, 108, 8},
+              {1091, ControlKind::CheckBox, "Prevent clipping", 18, 96, 150, 10},
+              {kNoId, ControlKind::Static, "Changes take effect from the next track.", 18, 118,
+               230, 8}}),
         // The write controls (ids 1100, 1095, 1105, 1106 and the texts from y = 94 on) are
         // disabled by the page itself: the program writes no files through them.
         Page(kPrefDiskIoPage,

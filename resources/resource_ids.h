@@ -24,6 +24,7 @@ inline constexpr int kPrefMediaLibraryPage = 142;
 inline constexpr int kPrefAudioSystemPage = 133;
 inline constexpr int kPrefDiskIoPage = 162;
 inline constexpr int kPrefPlaybackActivePage = 153;
+inline constexpr int kPrefPlaybackPage = 171;
 
 // Controls.
 inline constexpr int kProgressText = 1094;

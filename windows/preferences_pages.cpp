@@ -1,17 +1,21 @@
 #include "windows/preferences_pages.h"
 
+#include <QCheckBox>
 #include <QComboBox>
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QPainter>
 #include <QPushButton>
 #include <QRegularExpressionValidator>
+#include <QSpinBox>
 #include <QTreeWidget>
 #include <algorithm>
 #include <climits>
+#include <cmath>
 #include <cstdio>
 
 #include "kit/ui_services.h"
+#include "playback/replay_gain.h"
 #include "settings/settings_file.h"
 #include "windows/pending_settings.h"
 
@@ -38,6 +42,19 @@ constexpr ResamplerEntry kResamplerEntries[] = {
     {"384pt sinc", 384}, {"512pt sinc", 512},         {"768pt sinc", 768},
 };
 constexpr int kDefaultResamplerIndex = 1;
+
+constexpr int kGaplessBox = 1090;
+constexpr int kPreventClippingBox = 1091;
+constexpr int kReplayGainCombo = 1077;
+constexpr int kPreampBox = 1093;
+constexpr int kDefaultGainBox = 1095;
+// In the order of the stored modes, 0 to 3.
+constexpr const char* kReplayGainModes[] = {
+    "Off (default)",
+    "Track",
+    "Album",
+    "Album, track while shuffling",
+};
 
 QColor ToQColor(uint32_t rgb) {
     return QColor((rgb >> 16) & 0xFF, (rgb >> 8) & 0xFF, rgb & 0xFF);
@@ -232,6 +249,75 @@ void MediaLibraryPage::OnDestroy() {
         layout.push_back({kPreferencesSection, Key("music_path_width_%02d", column),
                           std::to_string(header->sectionSize(column))});
     context_.settings.WriteEntries(layout);
+}
+
+// ---- Playback ------------------------------------------------------------------------
+
+namespace {
+
+// The stored value as the Player reads it (out-of-range values clamped, unknown modes
+// off), unless a change of it is staged.
+int ShownOr(const PageContext& context, const char* key, int stored) {
+    const int32_t* staged = context.pending.StagedInt(key);
+    return staged ? *staged : stored;
+}
+
+}  // namespace
+
+bool PlaybackPage::OnInit() {
+    const playback::PlaybackSettings stored = playback::ReadPlaybackSettings(context_.settings);
+    static_cast<QCheckBox*>(Control(kGaplessBox))
+        ->setChecked(ShownOr(context_, playback::kGaplessKey, stored.gapless) != 0);
+    static_cast<QCheckBox*>(Control(kPreventClippingBox))
+        ->setChecked(ShownOr(context_, playback::kReplayGainPreventClippingKey,
+                             stored.preventClipping) != 0);
+    SetUpModeCombo(ShownOr(context_, playback::kReplayGainModeKey,
+                           static_cast<int>(stored.replayGainMode)));
+    SetUpGainBox(kPreampBox, playback::kReplayGainPreampKey,
+                 ShownOr(context_, playback::kReplayGainPreampKey,
+                         static_cast<int>(std::lround(stored.preampDb))));
+    SetUpGainBox(kDefaultGainBox, playback::kReplayGainDefaultKey,
+                 ShownOr(context_, playback::kReplayGainDefaultKey,
+                         static_cast<int>(std::lround(stored.defaultDb))));
+    EnableGainControls();
+    return true;
+}
+
+void PlaybackPage::SetUpModeCombo(int shown) {
+    auto* combo = static_cast<QComboBox*>(Control(kReplayGainCombo));
+    for (size_t mode = 0; mode < std::size(kReplayGainModes); ++mode)
+        combo->addItem(QString::fromLatin1(kReplayGainModes[mode]), static_cast<int>(mode));
+    const int index = combo->findData(shown);
+    combo->setCurrentIndex(index < 0 ? 0 : index);
+    connect(combo, &QComboBox::currentIndexChanged, this, [this, combo](int index) {
+        if (index < 0) return;
+        context_.pending.StageInt(playback::kReplayGainModeKey, combo->itemData(index).toInt());
+        EnableGainControls();
+    });
+}
+
+void PlaybackPage::SetUpGainBox(int id, const char* key, int shown) {
+    auto* box = static_cast<QSpinBox*>(Control(id));
+    box->setRange(playback::kMinPreampDb, playback::kMaxPreampDb);
+    box->setSuffix(QStringLiteral(" dB"));
+    box->setValue(std::clamp(shown, playback::kMinPreampDb, playback::kMaxPreampDb));
+    // Connected after the value is set, so that opening the page stages nothing.
+    connect(box, &QSpinBox::valueChanged, this,
+            [this, key](int value) { context_.pending.StageInt(key, value); });
+}
+
+void PlaybackPage::EnableGainControls() {
+    // With ReplayGain off the gains and the clipping guard do nothing.
+    const bool on = static_cast<QComboBox*>(Control(kReplayGainCombo))->currentIndex() > 0;
+    for (int id : {kPreampBox, kDefaultGainBox, kPreventClippingBox}) Control(id)->setEnabled(on);
+}
+
+void PlaybackPage::OnCommand(int id) {
+    const char* key = id == kGaplessBox           ? playback::kGaplessKey
+                      : id == kPreventClippingBox ? playback::kReplayGainPreventClippingKey
+                                                  : nullptr;
+    if (!key) return;
+    context_.pending.StageInt(key, static_cast<QCheckBox*>(Control(id))->isChecked() ? 1 : 0);
 }
 
 // ---- Audio system --------------------------------------------------------------------

@@ -1,7 +1,7 @@
 // The preferences window's own pages, each a child dialog laid over its page area: General
-// (list colours), Media library (music folders), Audio system (output and resampler), Disk
-// I/O (read and write buffering) and the page shown instead of the audio pages while a
-// track is loaded. UI thread only.
+// (list colours), Media library (music folders), Playback (gapless joins and ReplayGain),
+// Audio system (output and resampler), Disk I/O (read and write buffering) and the page
+// shown instead of the audio pages while a track is loaded. UI thread only.
 #pragma once
 
 #include <array>
@@ -81,6 +81,25 @@ class MediaLibraryPage : public kit::Dialog {
 
     PageContext context_;
     std::vector<int> selectedRows_;
+};
+
+// Playback: gapless joins and ReplayGain, staged. Shown while a track plays too, since the
+// Player takes these settings from its next track on.
+class PlaybackPage : public kit::Dialog {
+    Q_OBJECT
+  public:
+    explicit PlaybackPage(PageContext context) : context_(context) {}
+
+  protected:
+    bool OnInit() override;
+    void OnCommand(int id) override;
+
+  private:
+    void SetUpModeCombo(int shown);
+    void SetUpGainBox(int id, const char* key, int shown);
+    void EnableGainControls();
+
+    PageContext context_;
 };
 
 // Audio system: the output to use (written at once) and the resampler (staged).

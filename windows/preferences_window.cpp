@@ -8,6 +8,7 @@
 #include "playback/audio_system.h"
 #include "playback/player.h"
 #include "playback/player_lock.h"
+#include "playback/replay_gain.h"
 #include "plugin_host/plugin_host.h"
 #include "resources/resource_ids.h"
 #include "settings/settings_file.h"
@@ -105,6 +106,7 @@ void PreferencesWindow::FillTree() {
         items.push_back(AddItem(nullptr, pages, "Media library", kMediaLibraryPage));
         break;
     }
+    items.push_back(AddItem(nullptr, pages, "Playback", kPlaybackPage));
     QTreeWidgetItem* audio = nullptr;
     const std::vector<std::string> systems = AudioSystems();
     for (const std::string& system : systems) {
@@ -182,6 +184,8 @@ void PreferencesWindow::ShowPage(QTreeWidgetItem* item) {
         ShowPageDialog(new GeneralPage(context, memory_.customColors), res::kPrefGeneralPage);
     } else if (page == kMediaLibraryPage) {
         ShowPageDialog(new MediaLibraryPage(context), res::kPrefMediaLibraryPage);
+    } else if (page == kPlaybackPage) {
+        ShowPageDialog(new PlaybackPage(context), res::kPrefPlaybackPage);
     } else if (page == kAudioSystemPage) {
         if (loaded)
             ShowPageDialog(playbackActive(), res::kPrefPlaybackActivePage);
@@ -270,6 +274,11 @@ void PreferencesWindow::WriteAndApply() {
     const uint32_t background = StoredColor(*env_.settings, "pl_bg_color", kDefaultBackgroundColor);
     const uint32_t text = StoredColor(*env_.settings, "pl_txt_color", kDefaultTextColor);
     if (env_.applyColors) env_.applyColors(static_cast<int>(background), static_cast<int>(text));
+    if (env_.player) {
+        const playback::PlaybackSettings chosen = playback::ReadPlaybackSettings(*env_.settings);
+        PlayerLockGuard lock(PlayerLock());
+        env_.player->SetPlaybackSettings(chosen);
+    }
 }
 
 void PreferencesWindow::OnTimer(int id) {

@@ -1,8 +1,9 @@
 // The preferences window: a tree of pages on the left (General, Media library when a
-// media-library plugin is present, Audio system with one entry per output plugin's own
-// settings page, Disk I/O), the selected page on the right, and OK, Cancel and Apply.
-// Most changes wait in a PendingSettings until OK or Apply; the audio system's name, the
-// music folders and what the plugins' pages change are written at once.
+// media-library plugin is present, Playback, Audio system with one entry per output
+// plugin's own settings page, Disk I/O), the selected page on the right, and OK, Cancel
+// and Apply. Most changes wait in a PendingSettings until OK or Apply; the audio system's
+// name, the music folders and what the plugins' pages change are written at once. OK and
+// Apply hand the playback settings to the Player, which uses them from the next track on.
 //
 // The window releases the audio system while it is open with nothing loaded, so the
 // outputs' devices can be chosen and opened afresh; closing it starts the audio system
@@ -61,6 +62,7 @@ inline constexpr int kGeneralPage = 0;
 inline constexpr int kMediaLibraryPage = 1;
 inline constexpr int kAudioSystemPage = 2;
 inline constexpr int kDiskIoPage = 3;
+inline constexpr int kPlaybackPage = 4;
 inline constexpr int kFirstPluginPage = 1200;  // to 1299, from the system's name (below)
 inline constexpr int kLastPluginPage = 1299;
 
