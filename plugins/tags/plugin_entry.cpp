@@ -1,6 +1,8 @@
-// Registers the tag reader ("tagger") and the embedded-picture reader ("apic").
+// Registers the tag reader ("tagger"), the embedded-picture reader ("apic") and the
+// ReplayGain reader ("rgain").
 #include <quorvel_plugin.h>
 
+#include "gain_reader.h"
 #include "picture_reader.h"
 #include "tag_reader.h"
 
@@ -8,14 +10,16 @@ namespace {
 
 quorvel::TaggerRecord taggerRecord{&tags::CreateTagReader};
 quorvel::PictureReaderRecord pictureRecord{&tags::CreatePictureReader};
+quorvel::GainReaderRecord gainRecord{&tags::ReadGainTags};
 
 }  // namespace
 
-// Both factories catch every exception themselves: none leaves the plugin.
+// The factories catch every exception themselves: none leaves the plugin.
 QUORVEL_PLUGIN_ENTRY(void* /*module*/, quorvel::PluginInfo* info) try {
     if (!info || !info->Register) return 0;
     const bool ok = info->Register(quorvel::kTaggerName, &taggerRecord) == 1 &&
-                    info->Register(quorvel::kPictureReaderName, &pictureRecord) == 1;
+                    info->Register(quorvel::kPictureReaderName, &pictureRecord) == 1 &&
+                    info->Register(quorvel::kGainReaderName, &gainRecord) == 1;
     return ok ? 1 : 0;
 } catch (...) {
     return 0;
