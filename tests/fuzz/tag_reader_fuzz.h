@@ -1,5 +1,6 @@
-// A tag plugin's readers on a damaged file: every field of the tag reader and every byte of
-// the picture reader's picture. Any crash, leak or sanitizer report is a finding.
+// A tag plugin's readers on a damaged file: every field of the tag reader, every byte of the
+// picture reader's picture and the gain reader's values. Any crash, leak or sanitizer report
+// is a finding.
 #pragma once
 
 #include <cstdlib>
@@ -44,13 +45,25 @@ inline void ReadPicture(const quorvel::PictureReaderRecord& pictures, const std:
     for (int32_t i = 0; i < bytes; ++i) sum = static_cast<uint8_t>(sum + p[i]);
 }
 
-// The plugin's tag and picture readers on `path`, those it has.
+// A value a gain reader reports is NaN or within the plausible range.
+inline void ReadGain(const quorvel::GainReaderRecord& gains, const std::string& path) {
+    quorvel::GainTags tags{};
+    if (gains.read(path.c_str(), &tags) != 1) return;
+    for (double db : {tags.trackGainDb, tags.albumGainDb})
+        if (!(db != db || (db >= -60 && db <= 60))) std::abort();
+    for (double peak : {tags.trackPeak, tags.albumPeak})
+        if (!(peak != peak || (peak > 0 && peak <= 100))) std::abort();
+}
+
+// The plugin's tag, picture and gain readers on `path`, those it has.
 inline void RunTagReaders(const std::string& plugin, const std::string& path) {
     const auto& library = Library(plugin);
     if (auto* tagger = library.record<quorvel::TaggerRecord>(quorvel::kTaggerName))
         ReadTags(*tagger, path);
     if (auto* pictures = library.record<quorvel::PictureReaderRecord>(quorvel::kPictureReaderName))
         ReadPicture(*pictures, path);
+    if (auto* gains = library.record<quorvel::GainReaderRecord>(quorvel::kGainReaderName))
+        ReadGain(*gains, path);
 }
 
 }  // namespace fuzz

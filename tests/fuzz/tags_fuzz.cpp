@@ -12,5 +12,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     fuzz::ReadTags(fuzz::PluginRecord<quorvel::TaggerRecord>("tags", quorvel::kTaggerName), path);
     fuzz::ReadPicture(
         fuzz::PluginRecord<quorvel::PictureReaderRecord>("tags", quorvel::kPictureReaderName), path);
+    fuzz::ReadGain(fuzz::PluginRecord<quorvel::GainReaderRecord>("tags", quorvel::kGainReaderName),
+                   path);
     return 0;
 }
