@@ -42,8 +42,11 @@ const std::vector<kit::FileFilter>& MediaFilters() {
 
 const std::vector<kit::FileFilter>& PlaylistFilters() {
     static const std::vector<kit::FileFilter> filters = {
-        {"All supported playlists", "*.qpl"},
+        {"All supported playlists", "*.qpl;*.m3u;*.m3u8;*.pls;*.xspf"},
         {"Quorvel playlists (*.QPL)", "*.qpl"},
+        {"M3U playlists (*.M3U;*.M3U8)", "*.m3u;*.m3u8"},
+        {"PLS playlists (*.PLS)", "*.pls"},
+        {"XSPF playlists (*.XSPF)", "*.xspf"},
         {"All files (*.*)", "*.*"},
     };
     return filters;

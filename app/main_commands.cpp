@@ -35,9 +35,14 @@ constexpr double kVolumeStepDecibels = 2.0;
 
 void MainDialog::SavePlaylist() {
     if (!state_.playlistView) return;
-    const std::string path = kit::Ui().SaveFileDialog(
-        this, "Save playlist", {{"Quorvel playlists (*.QPL)", "*.qpl"}, {"All files (*.*)", "*.*"}},
-        "qpl");
+    // The chosen filter, or the extension typed, decides the format (Playlist::WriteFile).
+    const std::string path = kit::Ui().SaveFileDialog(this, "Save playlist",
+                                                      {{"Quorvel playlists (*.QPL)", "*.qpl"},
+                                                       {"M3U8 playlists (*.M3U8)", "*.m3u8"},
+                                                       {"PLS playlists (*.PLS)", "*.pls"},
+                                                       {"XSPF playlists (*.XSPF)", "*.xspf"},
+                                                       {"All files (*.*)", "*.*"}},
+                                                      "qpl");
     if (path.empty()) return;
     // A save that did not happen is said, so that nobody relies on a file that is not there.
     if (!state_.playlistView->playlist().WriteFile(path))

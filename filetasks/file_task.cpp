@@ -6,6 +6,7 @@
 #include "playback/player.h"
 #include "playback/player_lock.h"
 #include "playlist/folder_scan.h"
+#include "playlist/foreign_playlists.h"
 #include "playlist/playlist.h"
 #include "playlist/row_reader.h"
 #include "playlist/row_store.h"
@@ -24,8 +25,6 @@ constexpr auto kPollPeriod = std::chrono::milliseconds(50);
 constexpr auto kAppendPeriod = std::chrono::milliseconds(16);
 // The longest wait for the next row before the cancel flag is looked at again.
 constexpr auto kReadWait = std::chrono::milliseconds(10);
-// The error text holds at most this many bytes.
-constexpr size_t kMaxErrorBytes = 2048;
 
 size_t Index(Task task) {
     return static_cast<size_t>(task);
@@ -166,29 +165,58 @@ void FileTask::AddFiles() {
 }
 
 void FileTask::LoadPlaylist() {
-    const bool several = taskFiles_.size() > 1;
-    if (several) BeginLongTask();
-    found_ = taskFiles_;
-    foundCount_ = found_.size();
+    // The chosen playlists, kept apart from found_, which holds a foreign playlist's files
+    // while they are added.
+    const std::vector<std::string> playlists = taskFiles_;
+    // One .qpl loads without the progress window; several files, or another program's
+    // playlist, whose files are read one by one, show it.
+    cancel_ = false;
+    if (playlists.size() > 1) BeginLongTask();
     {
         PlayerLockGuard lock(PlayerLock());
         targets_.player->StopPlayback();
     }
     targets_.playlist->Clear();
     // The playlists are concatenated in the order chosen; the first that cannot be read
-    // ends the task.
-    for (size_t i = 0; i < found_.size(); ++i) {
+    // ends the task. Entries skipped in any of them are told once, at the end.
+    playlist::formats::SkipCounts skipped;
+    for (size_t i = 0; i < playlists.size() && !cancel_; ++i) {
+        found_ = playlists;
+        foundCount_ = found_.size();
         SetCurrent(i);
-        if (!targets_.playlist->ReadFile(found_[i])) {
-            ShowLoadError(found_[i]);
+        std::string error;
+        if (!LoadOnePlaylist(playlists[i], skipped, error)) {
+            ShowLoadError(playlists[i], error);
             break;
         }
-        if (cancel_) break;
     }
-    if (several)
+    if (busy_)
         FinishTask();
     else
         found_.clear();
+    if (skipped.total() > 0) {
+        QWidget* owner = targets_.owner;
+        ui_->Run([owner, &skipped] { playlist::ShowSkipNotice(owner, skipped); });
+    }
+}
+
+bool FileTask::LoadOnePlaylist(const std::string& path, playlist::formats::SkipCounts& skipped,
+                               std::string& error) {
+    playlist::formats::Format format;
+    playlist::formats::LoadedPlaylist loaded = playlist::formats::LoadPlaylistFile(path, format);
+    if (format == playlist::formats::Format::Qpl) return targets_.playlist->ReadFile(path);
+    if (!loaded.ok()) {
+        error = std::move(loaded.error);
+        return false;
+    }
+    // Another program's playlist is a list of files: they become rows exactly as if the
+    // user had added them.
+    skipped.Add(loaded.skipped);
+    if (!busy_) BeginLongTask();
+    found_ = std::move(loaded.files);
+    foundCount_ = found_.size();
+    AddFound();
+    return true;
 }
 
 // ---- steps shared by the tasks -------------------------------------------------------
@@ -262,9 +290,8 @@ void FileTask::SetCurrent(size_t index) {
     currentIndex_ = static_cast<int>(index);
 }
 
-void FileTask::ShowLoadError(const std::string& path) {
-    const std::string text(
-        playlist::CutUtf8("Quorvel was unable to load:\n" + path, kMaxErrorBytes));
+void FileTask::ShowLoadError(const std::string& path, const std::string& reason) {
+    const std::string text = playlist::LoadErrorText(path, reason);
     // Asked of the main window; while the progress window is open the box is shown over
     // it instead, since the main window behind it takes no input.
     QWidget* owner = targets_.owner;

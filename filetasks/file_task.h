@@ -32,6 +32,9 @@ class Player;
 namespace playlist {
 class Playlist;
 class RowReader;
+namespace formats {
+struct SkipCounts;
+}
 }  // namespace playlist
 
 namespace filetasks {
@@ -97,7 +100,11 @@ class FileTask {
     void ClearPlaylistAndQueue();
     void PlayFirst();
     void SetCurrent(size_t index);
-    void ShowLoadError(const std::string& path);
+    // Appends the rows of one playlist, a .qpl or another program's; false (with the
+    // reason, when there is one) when it cannot be read.
+    bool LoadOnePlaylist(const std::string& path, playlist::formats::SkipCounts& skipped,
+                         std::string& error);
+    void ShowLoadError(const std::string& path, const std::string& reason);
 
     FileTaskTargets targets_;
     std::unique_ptr<playlist::UiCall> ui_;

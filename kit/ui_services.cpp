@@ -60,8 +60,7 @@ void QtUiServices::OpenUrl(const std::string& url) {
     QDesktopServices::openUrl(QUrl(QString::fromStdString(url)));
 }
 
-namespace {
-}  // namespace
+namespace {}  // namespace
 
 QStringList DialogNameFilters(const std::vector<FileFilter>& filters) {
     QStringList nameFilters;
@@ -73,8 +72,7 @@ QStringList DialogNameFilters(const std::vector<FileFilter>& filters) {
             // capitals ("TRACK.FLAC") is matched by a pattern in capitals too.
             if (pattern.toUpper() != pattern) patterns << pattern.toUpper();
         }
-        nameFilters << QString::fromStdString(filter.description) + " (" + patterns.join(' ') +
-                           ")";
+        nameFilters << QString::fromStdString(filter.description) + " (" + patterns.join(' ') + ")";
     }
     return nameFilters;
 }
@@ -140,8 +138,21 @@ std::string QtUiServices::SaveFileDialog(QWidget* owner, const std::string& titl
     auto* dialog = new QFileDialog(owner, QString::fromStdString(title));
     dialog->setAcceptMode(QFileDialog::AcceptSave);
     dialog->setFileMode(QFileDialog::AnyFile);
-    dialog->setNameFilters(DialogNameFilters(filters));
+    const QStringList names = DialogNameFilters(filters);
+    dialog->setNameFilters(names);
     dialog->setDefaultSuffix(QString::fromStdString(defaultExtension));
+    // A name typed without an extension gets the chosen filter's, so that the filter
+    // decides what is saved; "All files" gives the default one.
+    QObject::connect(dialog, &QFileDialog::filterSelected, dialog,
+                     [dialog, names, filters, defaultExtension](const QString& chosen) {
+                         const qsizetype index = names.indexOf(chosen);
+                         if (index < 0) return;
+                         const std::string& patterns = filters[static_cast<size_t>(index)].patterns;
+                         std::string suffix = patterns.substr(0, patterns.find(';'));
+                         suffix = suffix.rfind("*.", 0) == 0 ? suffix.substr(2) : "";
+                         if (suffix.empty() || suffix == "*") suffix = defaultExtension;
+                         dialog->setDefaultSuffix(QString::fromStdString(suffix));
+                     });
     return FirstChosen(dialog);
 }
 

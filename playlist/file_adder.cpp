@@ -20,6 +20,12 @@ void FileAdder::Queue(std::string path) {
     if (!frame_.isActive()) frame_.start();
 }
 
+void FileAdder::Queue(std::vector<std::string> paths) {
+    if (paths.empty()) return;
+    reader_.Push(std::move(paths));
+    if (!frame_.isActive()) frame_.start();
+}
+
 void FileAdder::AppendReady() {
     std::vector<ReadRow> rows;
     reader_.Take(rows);

@@ -24,6 +24,8 @@ class FileAdder : public QObject {
     // Queues a file behind those queued before; its row follows within a frame or so, or
     // never when no tagger reads the file.
     void Queue(std::string path);
+    // Queues several files at once, in order.
+    void Queue(std::vector<std::string> paths);
     // Appends every queued file now, waiting for their reads, so that whatever comes next
     // sees them in the list.
     void Finish();

@@ -8,6 +8,7 @@
 #include "playback/player.h"
 #include "playback/player_lock.h"
 #include "playlist/cell_text.h"
+#include "playlist/foreign_playlists.h"
 #include "playlist/playlist_reader.h"
 #include "playlist/playlist_writer.h"
 #include "playlist/row_reader.h"
@@ -157,7 +158,7 @@ bool Playlist::ReadMemory(std::string_view text) {
 }
 
 bool Playlist::WriteFile(const std::string& path) const {
-    return WritePlaylistFile(path, model_.rows());
+    return WritePlaylistAs(path, model_.rows());
 }
 
 void Playlist::PlaySelected() {

@@ -75,7 +75,8 @@ class Playlist : public QObject {
 
     // --- UI thread ---
 
-    // Writes every row; false on any failure, the previous file then stays as it was.
+    // Writes every row in the format the extension names (foreign_playlists.h), a .qpl
+    // for any other; false on any failure, the previous file then stays as it was.
     bool WriteFile(const std::string& path) const;
     // From now on the any-thread calls above fail fast.
     void Shutdown();

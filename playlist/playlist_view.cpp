@@ -14,6 +14,7 @@
 #include "playback/player_lock.h"
 #include "playlist/editing.h"
 #include "playlist/folder_scan.h"
+#include "playlist/foreign_playlists.h"
 #include "playlist/playlist_menus.h"
 #include "playlist/playlist_table.h"
 #include "playlist/sorting.h"
@@ -315,6 +316,36 @@ void PlaylistView::OpenFileLocation() {
     kit::Ui().OpenWithDesktop(folder);
 }
 
+void PlaylistView::QueueFile(std::string path) {
+    if (formats::HasForeignPlaylistExtension(path))
+        adder_->Queue(ForeignPlaylistFiles(path));
+    else
+        adder_->Queue(std::move(path));
+}
+
+std::vector<std::string> PlaylistView::ForeignPlaylistFiles(const std::string& path) {
+    formats::Format format;
+    formats::LoadedPlaylist loaded = formats::LoadPlaylistFile(path, format);
+    // A .qpl under another name is left to the taggers, as any other file.
+    if (format == formats::Format::Qpl) return {};
+    if (!loaded.ok()) {
+        TellLater("Quorvel error", LoadErrorText(path, loaded.error));
+        return {};
+    }
+    const std::string notice = formats::SkipNotice(loaded.skipped);
+    if (!notice.empty()) TellLater("Quorvel", notice);
+    return std::move(loaded.files);
+}
+
+void PlaylistView::TellLater(const char* caption, std::string text) {
+    // A modal box inside a drop or a forwarded command would hold up the desktop's drag or
+    // the start that forwarded it.
+    QMetaObject::invokeMethod(
+        this,
+        [this, caption, text = std::move(text)] { kit::Ui().MessageBox(window(), caption, text); },
+        Qt::QueuedConnection);
+}
+
 void PlaylistView::DropFiles(const std::vector<std::string>& paths) {
     adder_->Finish();
     const int first = playlist_.model().count();
@@ -323,6 +354,9 @@ void PlaylistView::DropFiles(const std::vector<std::string>& paths) {
         std::vector<std::string> found;
         if (QFileInfo(QString::fromStdString(path)).isDir()) {
             if (ScanFolder(path, found)) files.insert(files.end(), found.begin(), found.end());
+        } else if (formats::HasForeignPlaylistExtension(path)) {
+            found = ForeignPlaylistFiles(path);
+            files.insert(files.end(), found.begin(), found.end());
         } else {
             // Any file is offered to the taggers, whatever its extension.
             files.push_back(path);

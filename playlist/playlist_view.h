@@ -51,8 +51,9 @@ class PlaylistView : public QWidget {
     void AddFile(const std::string& path) { playlist_.AddFile(path); }
     void Clear() { playlist_.Clear(); }
     // Forwarded files (UI thread): queued behind earlier ones, read ahead and appended in
-    // order about once per frame. FinishQueuedFiles appends all of them now.
-    void QueueFile(std::string path) { adder_->Queue(std::move(path)); }
+    // order about once per frame. FinishQueuedFiles appends all of them now. Another
+    // program's playlist (.m3u, .m3u8, .pls, .xspf) is queued as its files.
+    void QueueFile(std::string path);
     void FinishQueuedFiles() { adder_->Finish(); }
 
     // Stops worker calls, stores the column layout, then writes the autosaved playlist.
@@ -70,8 +71,8 @@ class PlaylistView : public QWidget {
     void OpenFileLocation();
     // New list colours, 0xRRGGBB (the preferences page).
     void SetColors(int background, int text);
-    // Adds dropped files and folders (folders scanned for supported files), then selects
-    // the added rows and focuses the last row.
+    // Adds dropped files, folders (scanned for supported files) and other programs' playlists
+    // (as their files), then selects the added rows and focuses the last row.
     void DropFiles(const std::vector<std::string>& paths);
     // Shows or hides a column from the header menu; the default set is not applied again.
     void ToggleColumn(int commandId);
@@ -110,6 +111,10 @@ class PlaylistView : public QWidget {
     void OnMenuCommand(int id);
     void OnRowDragMoved(int row);
     void OnRowDragDropped(int row);
+    // The files of another program's playlist; what it left out, or why it could not be
+    // read, is told once the current event is over.
+    std::vector<std::string> ForeignPlaylistFiles(const std::string& path);
+    void TellLater(const char* caption, std::string text);
 
     SettingsFile& settings_;
     std::string settingsFolder_;
