@@ -77,29 +77,55 @@ int64_t Player::PrebufferBytes() {
     return static_cast<int64_t>(std::floor(prebufferMs_ * channels * 8.0 * rate / 1000.0));
 }
 
+int64_t Player::WakeLevel() {
+    // With nothing more to read the thread waits for the FIFO to drain (or, with a track
+    // queued behind, for the output to reach it: the callback rings then).
+    const bool readable = upcoming_ ? !upcoming_->ended : !endOfStream();
+    return readable ? PrebufferBytes() : 1;
+}
+
+int Player::ReadBlock(quorvel::PcmSource& source, double gain) {
+    readBuffer_.resize(kReadBlockValues);
+    int n = std::min(ReadSource(source, readBuffer_.data(), kReadBlockValues), kReadBlockValues);
+    n -= n % 2;  // whole stereo frames
+    if (n > 0 && gain != 1.0) {
+        for (int i = 0; i < n; ++i) readBuffer_[static_cast<size_t>(i)] *= gain;
+    }
+    return std::max(n, 0);
+}
+
+void Player::FillFifo() {
+    while (BufferedMs() < prebufferMs_) {
+        if (!endOfStream()) {
+            quorvel::PcmSource* source = this->source();
+            const int n = source ? ReadBlock(*source, gainFactor_) : 0;
+            if (n <= 0) {
+                endOfStream_.store(true, std::memory_order_release);
+                continue;
+            }
+            sampleFifo_.Enqueue(readBuffer_.data(), n);
+            continue;
+        }
+        if (!upcoming_ && !OpenUpcoming()) break;
+        if (upcoming_->ended) break;
+        ReadUpcoming();
+    }
+}
+
 CycleNext Player::RunAudioCycle() {
     PlayerLockGuard lock(PlayerLock());
     if (paused() || !isLoaded()) {
         decoderWake_.SetWakeLevel(0);  // only a command changes that
         return CycleNext::kSleep;
     }
-    while (NeedsMoreAudio()) {
-        quorvel::PcmSource* source = this->source();
-        if (endOfStream() || !source) break;
-        readBuffer_.resize(kReadBlockValues);
-        if (ReadSource(*source, readBuffer_.data(), kReadBlockValues) <= 0) {
-            endOfStream_.store(true, std::memory_order_release);
-            break;
-        }
-        sampleFifo_.Enqueue(readBuffer_.data(), kReadBlockValues);
-    }
-    if (endOfStream() && sampleFifo_.byteCount() == 0) {
+    if (upcoming_) FollowUpcoming();
+    FillFifo();
+    if (!upcoming_ && endOfStream() && sampleFifo_.byteCount() == 0) {
         AdvanceAfterTrackEnd();
         decoderWake_.SetWakeLevel(0);
         return CycleNext::kRunAgain;  // the next track's first samples come in the next cycle
     }
-    // After the source's end the track changes once the FIFO has drained completely.
-    decoderWake_.SetWakeLevel(endOfStream() ? 1 : PrebufferBytes());
+    decoderWake_.SetWakeLevel(WakeLevel());
     return CycleNext::kSleep;
 }
 
@@ -109,8 +135,11 @@ double Player::GetPlayPosition() {
         positionSeconds_ = 0.0;
         return 0.0;
     }
+    // What is queued behind the current track is not part of its position.
+    int64_t bytes = sampleFifo_.byteCount();
+    if (upcoming_) bytes = std::max<int64_t>(0, bytes - upcoming_->bytesQueued);
     const double buffered =
-        BufferedSeconds(sampleFifo_.byteCount(), source->channelCount(), OutputRate());
+        BufferedSeconds(static_cast<int32_t>(bytes), source->channelCount(), OutputRate());
     positionSeconds_ = source->position() - buffered;
     return positionSeconds_;
 }
@@ -132,6 +161,12 @@ int Player::RenderCallback(void* context, double* buffer, int count, int channel
     while (written < usable) {
         SampleBlock* block = fifo.Dequeue();
         if (!block) break;  // ran dry: the rest stays silent
+        if (block->trackMark != 0) {
+            // The track queued behind the last one is heard from here on.
+            player.heardMark_.store(block->trackMark, std::memory_order_release);
+            block->trackMark = 0;
+            player.decoderWake_.Notify();
+        }
         const int frames = block->RemainingBytes() / 8 / 2;
         const int need = usable - written;
         if (frames * channels <= need) {

@@ -44,6 +44,7 @@ Player::Player(PlayerOptions options)
 }
 
 Player::~Player() {
+    DropUpcoming();
     DestroySource();
     pathList_.clear();
     trackClipboard_.reset();
@@ -84,6 +85,7 @@ void Player::PlayTrack(int index, bool manual) {
     quorvel::AudioOutput* output = Output();
     if (!output->isRunning()) output->start(&Player::RenderCallback, this);
 
+    DropUpcoming();
     DestroySource();
     // Audio of the old track still queued is dropped, at the output too; at a track's
     // natural end the FIFO is empty and the output plays its last samples out.
@@ -114,6 +116,7 @@ void Player::PlayTrack(int index, bool manual) {
         return;
     }
     lengthSeconds_ = source->length();
+    gainFactor_ = TrackGain(currentPath_);
     endOfStream_.store(false, std::memory_order_release);
     source_.store(source, std::memory_order_release);
     decoderWake_.Notify();
@@ -125,6 +128,7 @@ void Player::StopPlayback() {
     quorvel::AudioOutput* output = Output();
     // Returns only once no callback runs, so the FIFO below is ours.
     if (output->isRunning()) output->stop();
+    DropUpcoming();
     DestroySource();
     sampleFifo_.ClearFifo();
     endOfStream_.store(false, std::memory_order_release);
@@ -222,6 +226,11 @@ void Player::SeekTo(double seconds) {
     if (!source) return;
     sampleFifo_.ClearFifo();
     if (quorvel::AudioOutput* output = Output()) output->discardBuffered();
+    // A track queued behind this one goes with the FIFO. Gapless playback reads ahead to
+    // the track's end well before it is heard, so there a source that had reached its end
+    // reads again from the new position; otherwise a seek after the end ends the track.
+    DropUpcoming();
+    if (playbackSettings_.gapless) endOfStream_.store(false, std::memory_order_release);
     source->seek(seconds);
     decoderWake_.Notify();
 }
@@ -249,6 +258,12 @@ void Player::ToggleMuted() {
         muted_ = true;
         volumeDecibels_.store(kMinVolumeDecibels, std::memory_order_release);
     }
+}
+
+double Player::TrackGain(const std::string& path) {
+    if (playbackSettings_.replayGainMode == ReplayGainMode::kOff) return 1.0;
+    const GainInfo info = lookupGain_ ? lookupGain_(path) : GainInfo{};
+    return GainFactor(info, playbackSettings_, shuffleOn_);
 }
 
 void Player::SetCurrentTrack(int index) {

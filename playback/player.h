@@ -16,6 +16,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <random>
 #include <string>
 #include <vector>
@@ -127,8 +128,12 @@ class Player {
     CycleNext RunAudioCycle();
     // The decoding thread's alarm clock. Any thread.
     DecoderWake& decoderWake() { return decoderWake_; }
-    // True while the FIFO holds less than prebufferMs of audio (PlayerLock held).
+    // True while the FIFO holds less than prebufferMs of audio and the current track still
+    // has samples to read (PlayerLock held).
     bool NeedsMoreAudio();
+    // The path of the track opened ahead and queued behind the current one (gapless), or
+    // "" when there is none.
+    std::string upcomingPath() const { return upcoming_ ? upcoming_->path : std::string(); }
 
     // --- Output callback (any thread, no PlayerLock) ---
 
@@ -184,6 +189,30 @@ class Player {
     bool AudioSystemRunning() const;
 
   private:
+    // A track opened ahead of time and queued in the FIFO right behind the current one's
+    // last sample. It becomes the current track once the output starts playing its first
+    // block; until then a change to what it was chosen from (the queue, the rows, repeat,
+    // shuffle, stop after current) takes it out of the FIFO again and chooses anew.
+    struct UpcomingTrack {
+        quorvel::PcmSource* source = nullptr;  // owned
+        uint32_t mark = 0;                     // carried by its first FIFO block
+        std::string path;
+        int index = -1;  // its row; -1 for a queued path that is in no row
+        bool fromQueue = false;
+        bool ended = false;
+        double length = 0.0;
+        double gain = 1.0;
+        int64_t bytesQueued = 0;
+        bool stopAfterCurrent = false;
+        bool repeatOn = false;
+        bool shuffleOn = false;
+    };
+    struct FollowingChoice {
+        std::string path;
+        int index = -1;
+        bool fromQueue = false;
+    };
+
     quorvel::AudioOutput* Output() const;
     double OutputRate() const;
     void DestroySource();
@@ -193,6 +222,22 @@ class Player {
     int BufferedMs();
     // The FIFO fill in bytes that holds prebufferMs of audio; 0 when it cannot be known.
     int64_t PrebufferBytes();
+    int64_t WakeLevel();
+    // Reads up to a block from `source` into readBuffer_ with `gain` applied; the number
+    // of values read, 0 at the end.
+    int ReadBlock(quorvel::PcmSource& source, double gain);
+    void FillFifo();
+    double TrackGain(const std::string& path);
+    int RowOf(const std::string& path, int hint) const;
+
+    // Gapless (gapless.cpp).
+    std::optional<FollowingChoice> ChooseFollowing();
+    bool OpenUpcoming();
+    void ReadUpcoming();
+    void FollowUpcoming();
+    bool UpcomingStillChosen() const;
+    void CommitUpcoming();
+    void DropUpcoming();
 
     SourceFactory createSource_;
     GainLookup lookupGain_;
@@ -208,6 +253,15 @@ class Player {
     std::atomic<quorvel::PcmSource*> source_{nullptr};
     double positionSeconds_ = 0.0;
     std::atomic<bool> endOfStream_{false};
+    double gainFactor_ = 1.0;  // the current track's ReplayGain
+    std::unique_ptr<UpcomingTrack> upcoming_;
+    // No track could follow the current one gaplessly (none chosen, or it did not open):
+    // the track changes the ordinary way once the FIFO has drained.
+    bool upcomingRefused_ = false;
+    uint32_t lastMark_ = 0;
+    // The mark of the last queued track whose first block the output has taken. Written by
+    // the output callback.
+    std::atomic<uint32_t> heardMark_{0};
     SampleFifo sampleFifo_;
     DecoderWake decoderWake_;
     int prebufferMs_ = kDefaultPrebufferMs;

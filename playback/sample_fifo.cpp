@@ -53,7 +53,7 @@ SampleBlock* SampleFifo::PopPool() {
     return block;
 }
 
-void SampleFifo::Enqueue(const double* samples, int count) {
+void SampleFifo::Enqueue(const double* samples, int count, uint32_t trackMark) {
     SampleBlock* block;
     {
         std::lock_guard lock(fifoLock_);
@@ -64,6 +64,7 @@ void SampleFifo::Enqueue(const double* samples, int count) {
     if (!block) block = new SampleBlock;
     if (block->readOffset >= block->SizeBytes()) block->Empty();
     if (count > 0) Append(*block, samples, count);
+    block->trackMark = trackMark;
 
     std::lock_guard lock(fifoLock_);
     block->next = nullptr;
@@ -113,6 +114,30 @@ void SampleFifo::ClearFifo() {
     }
     queueTail_ = nullptr;
     byteCount_.store(0, std::memory_order_release);
+}
+
+bool SampleFifo::DropFromMark(uint32_t trackMark) {
+    std::lock_guard lock(fifoLock_);
+    SampleBlock* before = nullptr;
+    SampleBlock* block = queueHead_;
+    while (block && block->trackMark != trackMark) {
+        before = block;
+        block = block->next;
+    }
+    if (!block || trackMark == 0) return false;
+    (before ? before->next : queueHead_) = nullptr;
+    queueTail_ = before;
+    int32_t dropped = 0;
+    while (block) {
+        SampleBlock* next = block->next;
+        dropped += block->RemainingBytes();
+        block->Empty();
+        PushPool(block);
+        block = next;
+    }
+    byteCount_.store(byteCount_.load(std::memory_order_relaxed) - dropped,
+                     std::memory_order_release);
+    return true;
 }
 
 void SampleFifo::DestroyAll() {

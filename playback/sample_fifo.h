@@ -27,6 +27,9 @@ struct SampleBlock {
     int32_t readOffset = 0;
     // The next block in the queue or the pool.
     SampleBlock* next = nullptr;
+    // Nonzero on the first block of a track queued behind another (a gapless join): the
+    // output callback reports it when it starts playing the block.
+    uint32_t trackMark = 0;
 
     int32_t SizeBytes() const { return static_cast<int32_t>(data.size() * sizeof(double)); }
     // Unread bytes cut down to whole doubles; 0 when readOffset is at or beyond the size.
@@ -36,6 +39,7 @@ struct SampleBlock {
     void Empty() {
         data.clear();
         readOffset = 0;
+        trackMark = 0;
     }
     // Moves the unread bytes to the front; the size becomes their length.
     void Compact();
@@ -48,8 +52,9 @@ class SampleFifo {
     SampleFifo& operator=(const SampleFifo&) = delete;
     ~SampleFifo();
 
-    // Appends `count` doubles as one block at the tail (a pooled block when there is one).
-    void Enqueue(const double* samples, int count);
+    // Appends `count` doubles as one block at the tail (a pooled block when there is one),
+    // carrying `trackMark`.
+    void Enqueue(const double* samples, int count, uint32_t trackMark = 0);
     // Removes and returns the head block, or null when the queue is empty. The caller owns
     // the block until it hands it back with PushFront or Recycle.
     SampleBlock* Dequeue();
@@ -60,6 +65,9 @@ class SampleFifo {
     // Empties every queued block and moves it, in queue order, to the pool. Does not wait
     // for the output callback: a block it holds comes back afterwards.
     void ClearFifo();
+    // Removes the queued block carrying `trackMark` and every block behind it, as long as
+    // the output has not taken that block yet. False when no queued block carries it.
+    bool DropFromMark(uint32_t trackMark);
     // Frees every block of the queue and the pool. Takes no lock: the caller holds the
     // FifoLock, or no other thread uses the FIFO any more.
     void DestroyAll();

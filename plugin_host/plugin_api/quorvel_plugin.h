@@ -210,9 +210,11 @@ class PcmSource {
     // the end (the next read() then reports the end). Seeking after the end is allowed.
     virtual void seek(double seconds) = 0;
     // Fills `buffer` with `count` interleaved doubles in -1..1 at the rate
-    // GetHardwareSampleRate reports. A positive result means data was delivered and all
-    // `count` values are valid: the host queues all of them, so a short last block is padded
-    // with silence. 0 or less: end of data, a decode error or an output rate of 0; the host
+    // GetHardwareSampleRate reports. A positive result is the number of values delivered
+    // (whole frames, at most `count`) at the front of `buffer`; the rest is silence. The host
+    // queues only those, so the last samples of one track meet the first of the next. A
+    // source may also answer `count` for a short last block padded with silence. 0 or less:
+    // end of data, a decode error or an output rate of 0; the host
     // then stops reading until it seeks or destroys the source. Past the end of data every
     // further read() reports the end again until a seek. `buffer` is the host's; never keep
     // it.

@@ -131,7 +131,9 @@ int StereoSource::readUnchecked(double* buffer, int count) {
     if (written == 0) return 0;
     runDeliveredValues_ += static_cast<int64_t>(written);
     std::fill(buffer + written, buffer + wanted, 0.0);
-    return count;
+    // Only the track's own samples count, so that a following track can join at the
+    // exact sample.
+    return static_cast<int>(written);
 }
 
 void StereoSource::restart(int64_t frame, double outputRate, bool seekDecoder) {

@@ -107,7 +107,7 @@ TEST(EngineThreads, CommandsWhileDecodingAndRenderingLeaveNoSourceBehind) {
     playback::Player player(playback::PlayerOptions{[&log](const char* path) {
         // Short tracks, so that track ends happen often too.
         return new ScriptedSource(log, 300 + static_cast<int>(path[1]), 0.25);
-    }});
+    }, {}});
     playback::AudioSystem system(
         player, settings.file(),
         playback::AudioSystemOptions{[&renders](const char*) -> quorvel::AudioOutput* {

@@ -44,13 +44,17 @@ class ScriptedSource : public quorvel::PcmSource {
     int read(double* buffer, int count) override {
         ++reads;
         if (next_ >= frames_) return 0;
+        int delivered = 0;
         for (int i = 0; i + 1 < count; i += 2) {
             const bool inside = next_ < frames_;
             buffer[i] = inside ? level_ : 0.0;
             buffer[i + 1] = inside ? -level_ : 0.0;
-            if (inside) ++next_;
+            if (inside) {
+                ++next_;
+                delivered = i + 2;
+            }
         }
-        return count;
+        return delivered;
     }
     // Makes position() report a fixed time.
     void PinPosition(double seconds) { positionOverride_ = std::make_unique<double>(seconds); }
@@ -141,7 +145,12 @@ class Engine {
     // track. Paths listed in `unopenable` make every plugin refuse them.
     explicit Engine(int rows = 0, int64_t frames = 3000,
                     playback::AudioThreadMode threadMode = playback::AudioThreadMode::kManual)
-        : player_(playback::PlayerOptions{[this](const char* path) { return Open(path); }}),
+        : player_(playback::PlayerOptions{
+              [this](const char* path) { return Open(path); },
+              [this](const std::string& path) {
+                  const auto it = gains.find(path);
+                  return it != gains.end() ? it->second : playback::GainInfo{};
+              }}),
           system_(player_, settings_.file(),
                   playback::AudioSystemOptions{[this](const char*) -> quorvel::AudioOutput* {
                                                    return missingSystem ? nullptr
@@ -151,6 +160,14 @@ class Engine {
           frames_(frames) {
         playback::PlayerLockGuard lock(playback::PlayerLock());
         for (int i = 0; i < rows; ++i) player_.pathList().push_back(Path(i));
+        // Most tests follow the ordinary track change; gapless ones turn it on.
+        SetGapless(false);
+    }
+    // Call with the PlayerLock held, or before the engine runs.
+    void SetGapless(bool on) {
+        playback::PlaybackSettings settings = player_.playbackSettings();
+        settings.gapless = on;
+        player_.SetPlaybackSettings(settings);
     }
     ~Engine() { system_.Stop(); }
 
@@ -176,6 +193,7 @@ class Engine {
     }
 
     std::map<std::string, int64_t> framesByPath;  // overrides the default length
+    std::map<std::string, playback::GainInfo> gains;  // what the tags say, by path
     std::vector<std::string> unopenable;
     bool missingSystem = false;
     SourceLog log;

@@ -45,7 +45,7 @@ TEST(ThrowingSource, ReadThatThrowsEndsTheTrackAndTheNextOnePlays) {
     Tracks tracks;
     OutputState output;
     playback::Player player(
-        playback::PlayerOptions{[&tracks](const char* path) { return tracks.Open(path); }});
+        playback::PlayerOptions{[&tracks](const char* path) { return tracks.Open(path); }, {}});
     playback::AudioSystem system(
         player, settings.file(),
         playback::AudioSystemOptions{
@@ -54,6 +54,7 @@ TEST(ThrowingSource, ReadThatThrowsEndsTheTrackAndTheNextOnePlays) {
     system.Start(nullptr);
     PlayerLockGuard lock(PlayerLock());
     player.pathList() = {"/throw-read.flac", "/b.flac"};
+    player.SetPlaybackSettings(playback::PlaybackSettings{.gapless = false});
     player.PlayTrack(0, true);
 
     // The read fails, nothing is buffered, so the same cycle opens the next track.
@@ -68,7 +69,7 @@ TEST(ThrowingSource, DecodingThreadOutlivesAFactoryThatThrowsAtATrackChange) {
     Tracks tracks;
     OutputState output;
     playback::Player player(
-        playback::PlayerOptions{[&tracks](const char* path) { return tracks.Open(path); }});
+        playback::PlayerOptions{[&tracks](const char* path) { return tracks.Open(path); }, {}});
     playback::AudioSystem system(
         player, settings.file(),
         playback::AudioSystemOptions{
