@@ -79,6 +79,8 @@ bool MainDialog::OnInit() {
     // Without a readable theme the strip still works, with plain controls.
     themePack_ = skin::LoadProgramTheme(env_.programFolder);
 
+    gainScan_ = std::make_unique<replaygain::ScanCommand>(env_.settingsFolder);
+    if (!env_.playerOptions.lookupGain) env_.playerOptions.lookupGain = gainScan_->Lookup();
     player_ = std::make_unique<playback::Player>(env_.playerOptions);
     {
         // Before the audio system starts, so that the first track plays with them; the
@@ -154,6 +156,7 @@ void MainDialog::CreatePanels() {
     view->SetDragTitleSink([this](const std::string& title) { SetTitle(title); });
     for (int id : {res::kCmdProperties, res::kCmdPreviewArtwork})
         view->SetCommandHandler(id, [this, id] { SendCommand(id); });
+    gainScan_->Attach(*view, this);
     state_.playlistView = view;
 
     state_.sizer.Attach(this);
@@ -203,6 +206,7 @@ void MainDialog::OnDestroy() {
         keyActions_.release()->deleteLater();
     }
     StopFileTasks();
+    if (gainScan_) gainScan_->Stop();
     // An autosave still being written lands before the final one.
     autosave_.reset();
     // One replacement of the settings file: after a crash it holds all of these or none.

@@ -25,6 +25,7 @@
 #include "playback/player.h"
 #include "playlist/find_window.h"
 #include "playlist/playlist_view.h"
+#include "replaygain/scan_command.h"
 #include "skin/theme_pack.h"
 #include "windows/artwork_window.h"
 #include "windows/preferences_window.h"
@@ -186,6 +187,8 @@ class MainDialog : public kit::Dialog {
     std::unique_ptr<skin::ThemePack> themePack_;  // read once; the strip's images come from it
     std::unique_ptr<SessionAutosave> autosave_;
     std::unique_ptr<app::KeyActions> keyActions_;
+    // "Scan ReplayGain" and the loudness cache the Player's gain lookup reads.
+    std::unique_ptr<replaygain::ScanCommand> gainScan_;
     // What each command id does. Menu items, key actions and forwarded commands all come
     // through OnCommand and are looked up here; ids without an entry are ignored.
     std::map<int, std::function<void()>> commands_;

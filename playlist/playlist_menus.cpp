@@ -54,6 +54,7 @@ const std::vector<MenuItem>& ContextMenuItems() {
         {40362, "&Paste"}, {0, nullptr},
         {40329, "&Queue"}, {40330, "C&lear queue"},
         {0, nullptr},      {40371, "Pre&view artwork"},
+        {0, nullptr},      {40372, "&Scan ReplayGain"},
         {0, nullptr},      {40368, "Propert&ies"},
     };
     return items;

@@ -32,6 +32,7 @@ enum PlaylistMenuId : int32_t {
     kMenuClearQueue = 40330,
     kMenuPreviewArtwork = 40371,
     kMenuProperties = 40368,
+    kMenuScanReplayGain = 40372,
 };
 
 // The main window commands the clipboard items send.
