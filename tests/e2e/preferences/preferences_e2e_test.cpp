@@ -1,8 +1,8 @@
 // The real program on a real (virtual) X display, driven with the keyboard as a user drives
-// it: while a track plays through the Null output, the preferences window stops playback
-// from its audio page, chooses the WaveFile output and closes with Enter; the settings file
-// then names WaveFile and the track goes on into the WAV file from where it was. Needs Xvfb
-// and xdotool; the test is skipped without them.
+// it: while a track plays through the Null output, the preferences window sets ReplayGain on
+// its Playback page, stops playback from its audio page, chooses the WaveFile output and
+// closes with Enter; the settings file then holds both and the track goes on into the WAV
+// file from where it was. Needs Xvfb and xdotool; the test is skipped without them.
 #include <gtest/gtest.h>
 
 #include <QProcess>
@@ -77,21 +77,33 @@ TEST_F(PreferencesEndToEnd, OutputChosenWhilePlayingTakesOverWhereTheTrackWas) {
     ASSERT_TRUE(Press(player, "alt+o", 2));
     ASSERT_TRUE(Press(player, "p", 2));
     ASSERT_TRUE(WaitFor([&] { return Setting("last_page") == "0"; }));
-    // The tree has the focus: down to "Audio system", shown as unavailable while playing.
+    // The tree has the focus: down to "Playback", there while a track plays. Back from the
+    // tree to its ReplayGain mode (the gains after it are disabled while it is off), "Track",
+    // then on through the gains, which the mode enabled, and the clipping guard to the tree.
+    ASSERT_TRUE(PressUntil("Down", "last_page", "4"));
+    Xdotool({"key", "--delay", "300", "shift+Tab", "t", "Tab", "Down", "Down", "Down", "Tab",
+             "Up", "Tab", "space", "Tab"});
+    // Down to "Audio system", shown as unavailable while playing.
     ASSERT_TRUE(PressUntil("Down", "last_page", "2"));
     // Back from the tree to the page's "Stop playback" button, which takes the focus back
     // to the tree as it disables itself.
     Xdotool({"key", "--delay", "300", "shift+Tab", "space"});
     // Away and back: now the real audio page.
-    ASSERT_TRUE(PressUntil("Up", "last_page", "0"));
+    ASSERT_TRUE(PressUntil("Up", "last_page", "4"));
     ASSERT_TRUE(PressUntil("Down", "last_page", "2"));
     // Back twice from the tree: the resampler, then the audio system list.
     // Keys a little apart: a combo box that has just taken the focus may still be setting up.
     Xdotool({"key", "--delay", "300", "shift+Tab", "shift+Tab"});
     ASSERT_TRUE(PressUntil("w", "audio_system_name", "WaveFile"));
     EXPECT_EQ(Setting("resampler_sinc"), "<none>") << "staged until OK";
+    EXPECT_EQ(Setting("replaygain_mode"), "<none>") << "staged until OK";
     ASSERT_TRUE(Press(player, "Return", 1));
     EXPECT_EQ(Setting("resampler_sinc"), "64");
+    EXPECT_EQ(Setting("replaygain_mode"), "1");
+    EXPECT_EQ(Setting("replaygain_preamp_db"), "-3");
+    EXPECT_EQ(Setting("replaygain_default_db"), "1");
+    EXPECT_EQ(Setting("replaygain_prevent_clipping"), "0");
+    EXPECT_EQ(Setting("gapless"), "<none>") << "not changed, not written";
 
     // The track goes on through the WaveFile output, from where it was, to its end.
     WavContent heard;
