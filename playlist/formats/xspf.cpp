@@ -17,6 +17,7 @@ std::string Utf8(QStringView text) {
 // The elements of one "track"; the first "location" wins, as in other readers.
 void ReadTrack(QXmlStreamReader& xml, ReadResult& result) {
     PlaylistEntry entry;
+    std::string creator;
     bool located = false;
     while (xml.readNextStartElement()) {
         const QStringView name = xml.name();
@@ -25,6 +26,8 @@ void ReadTrack(QXmlStreamReader& xml, ReadResult& result) {
             located = !entry.location.empty();
         } else if (name == u"title") {
             entry.title = Utf8(xml.readElementText());
+        } else if (name == u"creator") {
+            creator = Utf8(xml.readElementText());
         } else if (name == u"duration") {
             bool ok = false;
             const qlonglong ms = xml.readElementText().trimmed().toLongLong(&ok);
@@ -34,6 +37,9 @@ void ReadTrack(QXmlStreamReader& xml, ReadResult& result) {
             xml.skipCurrentElement();
         }
     }
+    // Told as the line formats tell it, "Artist - Title".
+    if (!creator.empty())
+        entry.title = entry.title.empty() ? creator : creator + " - " + entry.title;
     if (located) result.entries.push_back(std::move(entry));
 }
 

@@ -12,7 +12,8 @@ namespace playlist::formats {
 // Read with Qt's stream reader, which fetches nothing from the network and never reads an
 // external entity. A document type declaration is refused outright: XSPF has none, and
 // its entities are the only way to make a small file expand into a huge text. A malformed
-// document is an error naming the line and column. A track without a location is skipped.
+// document is an error naming the line and column. A track without a location is skipped;
+// an entry's title is "creator - title", as the line formats write it.
 ReadResult ReadXspf(std::string_view bytes);
 
 // Every location as an absolute, percent-encoded file URI; texts XML-escaped.
