@@ -182,8 +182,7 @@ TEST_F(FileTaskTest, FileCommandsKeepTheDialogsOrderAndSkipWhatCannotBeRead) {
     EXPECT_EQ(filters.front().patterns, families);
     for (const char* pattern : {"*.flac", "*.mp3", "*.ogg", "*.oga", "*.opus", "*.m4a", "*.m4b",
                                 "*.wv", "*.wav", "*.aiff", "*.aif", "*.w64", "*.wma", "*.ape"})
-        EXPECT_NE((";" + families + ";").find(std::string(";") + pattern + ";"),
-                  std::string::npos)
+        EXPECT_NE((";" + families + ";").find(std::string(";") + pattern + ";"), std::string::npos)
             << pattern;
     std::lock_guard played(mutex_);
     EXPECT_EQ(played_, std::vector<std::string>{a});
@@ -270,3 +269,120 @@ TEST_F(FileTaskTest, ExitDuringATaskEndsTheWorkerAndKeepsTheRowsAdded) {
 }
 
 }  // namespace
+
+// ---- other programs' playlists ---------------------------------------------------------
+
+TEST_F(FileTaskTest, LoadedPlaylistsOfOtherProgramsGiveTheRowsTheirFilesGiveWhenAdded) {
+    const std::string a = Touch("a.flac"), b = Touch("sub/b c.flac"), c = Touch("é.flac");
+    Touch("not audio.txt");
+    std::ofstream(music_ / "list.m3u8")
+        << "#EXTM3U\r\n#EXTINF:1,x\r\na.flac\r\nhttp://s.example/\r\n"
+        << "gone.flac\r\nnot audio.txt\r\nsub\r\n";
+    std::ofstream(music_ / "list.pls")
+        << "[playlist]\nFile1=file://" << music_.string() << "/sub/b%20c.flac\nFile2=%C3%A9.flac\n";
+    std::ofstream(music_ / "list.xspf") << "<playlist><trackList><track><location>%C3%A9.flac"
+                                        << "</location></track></trackList></playlist>";
+    OpenWindow();
+    List().AddFile((folder_ / "old.flac").string());
+    ui_.openAnswers = {{(music_ / "list.m3u8").string(), (music_ / "list.pls").string(),
+                        (music_ / "list.xspf").string()}};
+
+    RunTask(res::kCmdLoadPlaylist);
+
+    // A file no tagger reads is left out as it is when added; the others are told once.
+    EXPECT_EQ(RowPaths(), (std::vector<std::string>{a, b, c}));
+    ASSERT_TRUE(ServeUntil([&] { return !ui_.messages.empty(); }));
+    ASSERT_EQ(ui_.messages.size(), 1u);
+    EXPECT_EQ(ui_.messages[0].caption, "Quorvel");
+    EXPECT_EQ(ui_.messages[0].text,
+              "4 entries of the playlist were not added: 1 web address (only files on this "
+              "computer are played), 2 missing files, 1 folder.");
+    const std::string filters = ui_.openDialogs[0].filters[0].patterns;
+    EXPECT_EQ(filters, "*.qpl;*.m3u;*.m3u8;*.pls;*.xspf");
+
+    // The rows are those of the same files added by hand.
+    std::vector<std::vector<std::string>> loaded;
+    for (int row = 0; row < List().model().count(); ++row) {
+        loaded.emplace_back();
+        for (int column = 0; column < playlist::kColumnCount; ++column)
+            loaded.back().emplace_back(List().model().cell(row, column));
+    }
+    List().Clear();
+    for (const std::string& file : {a, b, c}) List().AddFile(file);
+    for (int row = 0; row < List().model().count(); ++row)
+        for (int column = 0; column < playlist::kColumnCount; ++column)
+            EXPECT_EQ(loaded[static_cast<size_t>(row)][static_cast<size_t>(column)],
+                      List().model().cell(row, column));
+}
+
+TEST_F(FileTaskTest, AMalformedXspfStopsTheLoadWithItsReason) {
+    const std::string a = Touch("a.flac");
+    std::ofstream(music_ / "one.m3u") << a << "\n";
+    std::ofstream(music_ / "bad.xspf") << "<playlist><trackList><track>";
+    OpenWindow();
+    ui_.openAnswers = {{(music_ / "one.m3u").string(), (music_ / "bad.xspf").string(),
+                        (music_ / "one.m3u").string()}};
+
+    RunTask(res::kCmdLoadPlaylist);
+
+    EXPECT_EQ(RowPaths(), std::vector<std::string>{a});
+    ASSERT_EQ(ui_.messages.size(), 1u);
+    EXPECT_EQ(ui_.messages[0].caption, "Quorvel error");
+    EXPECT_EQ(ui_.messages[0].text.rfind("Quorvel was unable to load:\n" +
+                                             (music_ / "bad.xspf").string() +
+                                             "\nIt is not well-formed XML (line 1",
+                                         0),
+              0u)
+        << ui_.messages[0].text;
+}
+
+TEST_F(FileTaskTest, DroppedAndForwardedPlaylistsAddTheirFiles) {
+    const std::string a = Touch("a.flac"), b = Touch("b.flac");
+    std::ofstream(music_ / "list.M3U") << "a.flac\nb.flac\nhttp://s.example/\n";
+    OpenWindow();
+
+    state_.playlistView->DropFiles({(music_ / "list.M3U").string(), b});
+    EXPECT_EQ(RowPaths(), (std::vector<std::string>{a, b, b}));
+    state_.playlistView->QueueFile((music_ / "list.M3U").string());
+    state_.playlistView->FinishQueuedFiles();
+    EXPECT_EQ(RowPaths(), (std::vector<std::string>{a, b, b, a, b}));
+
+    // Each load tells its skipped entry once, after the drop or command is over.
+    ASSERT_TRUE(ServeUntil([&] { return ui_.messages.size() >= 2; }));
+    EXPECT_EQ(ui_.messages[0].text,
+              "1 entry of the playlist was not added: 1 web address (only files on this "
+              "computer are played).");
+}
+
+TEST_F(FileTaskTest, SavePlaylistWritesTheFormatTheNameAsksFor) {
+    const std::string a = Touch("a.flac"), b = Touch("sub/b.flac");
+    OpenWindow();
+    List().AddFile(a);
+    List().AddFile(b);
+    const std::vector<std::pair<std::string, std::string>> saves = {
+        {"saved.m3u8", "#EXTM3U\n"},
+        {"saved.pls", "[playlist]\n"},
+        {"saved.xspf", "<?xml"},
+        {"saved.qpl", "<QUORVEL_PLAYLIST 0.3"},
+        {"saved", "<QUORVEL_PLAYLIST 0.3"}};
+    for (const auto& [name, start] : saves) {
+        SCOPED_TRACE(name);
+        ui_.saveAnswers = {(music_ / name).string()};
+        state_.handle->SendCommand(res::kCmdSavePlaylist);
+        std::ifstream in(music_ / name, std::ios::binary);
+        const std::string text((std::istreambuf_iterator<char>(in)), {});
+        EXPECT_EQ(text.rfind(start, 0), 0u);
+        // What was saved loads back as the same rows.
+        ui_.openAnswers = {{(music_ / name).string()}};
+        RunTask(res::kCmdLoadPlaylist);
+        EXPECT_EQ(RowPaths(), (std::vector<std::string>{a, b}));
+    }
+    std::vector<std::string> descriptions;
+    for (const kit::FileFilter& filter : ui_.saveDialogs.at(0).filters)
+        descriptions.push_back(filter.description);
+    EXPECT_EQ(descriptions,
+              (std::vector<std::string>{"Quorvel playlists (*.QPL)", "M3U8 playlists (*.M3U8)",
+                                        "PLS playlists (*.PLS)", "XSPF playlists (*.XSPF)",
+                                        "All files (*.*)"}));
+    EXPECT_TRUE(ui_.messages.empty());
+}
