@@ -15,7 +15,9 @@ constexpr double kMaxPeak = 100.0;
 // An R128 gain is relative to -23 LUFS, ReplayGain to -18 LUFS.
 constexpr double kR128ToReplayGainDb = 5.0;
 
-bool IsSpace(char c) { return std::isspace(static_cast<unsigned char>(c)) != 0; }
+bool IsSpace(char c) {
+    return std::isspace(static_cast<unsigned char>(c)) != 0;
+}
 
 std::string_view Trimmed(std::string_view text) {
     while (!text.empty() && IsSpace(text.front())) text.remove_prefix(1);
@@ -45,15 +47,16 @@ double LeadingNumber(std::string_view text, std::string_view unit) {
         if (c == ',') c = '.';
     }
     double value = kNaN;
-    const auto [end, error] =
-        std::from_chars(number.data(), number.data() + number.size(), value);
+    const auto [end, error] = std::from_chars(number.data(), number.data() + number.size(), value);
     if (error != std::errc() || !std::isfinite(value)) return kNaN;
     const std::string_view rest = Trimmed(std::string_view(end, number.data() + number.size()));
     if (!rest.empty() && !EqualsNoCase(rest, unit)) return kNaN;
     return value;
 }
 
-double PlausibleGain(double db) { return std::fabs(db) <= kMaxGainDb ? db : kNaN; }
+double PlausibleGain(double db) {
+    return std::fabs(db) <= kMaxGainDb ? db : kNaN;
+}
 
 void KeepFirst(double& slot, double value) {
     if (std::isnan(slot)) slot = value;
@@ -61,7 +64,9 @@ void KeepFirst(double& slot, double value) {
 
 }  // namespace
 
-double ParseGainDb(std::string_view text) { return PlausibleGain(LeadingNumber(text, "dB")); }
+double ParseGainDb(std::string_view text) {
+    return PlausibleGain(LeadingNumber(text, "dB"));
+}
 
 double ParsePeak(std::string_view text) {
     const double peak = LeadingNumber(text, "");

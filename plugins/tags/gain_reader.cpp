@@ -30,7 +30,9 @@ namespace {
 // Tags only: TagLib's audio properties would cost a scan of some files.
 constexpr bool kNoProperties = false;
 
-TagLib::ID3v2::FrameFactory* Frames() { return TagLib::ID3v2::FrameFactory::instance(); }
+TagLib::ID3v2::FrameFactory* Frames() {
+    return TagLib::ID3v2::FrameFactory::instance();
+}
 
 // Reads the tags of one TagLib file class that takes just the stream.
 template <typename File, typename Offer>
@@ -75,29 +77,23 @@ bool ReadByFormat(media_format::Format format, TagLib::IOStream& stream, GainFie
                 if (f.hasID3v2Tag()) OfferId3v2(f.ID3v2Tag(), g);
             });
         case Format::kOggVorbis:
-            return ReadPlain<T::Ogg::Vorbis::File>(stream, fields, [](auto& f, GainFields& g) {
-                OfferXiph(f.tag(), g);
-            });
+            return ReadPlain<T::Ogg::Vorbis::File>(
+                stream, fields, [](auto& f, GainFields& g) { OfferXiph(f.tag(), g); });
         case Format::kOggOpus:
-            return ReadPlain<T::Ogg::Opus::File>(stream, fields, [](auto& f, GainFields& g) {
-                OfferXiph(f.tag(), g);
-            });
+            return ReadPlain<T::Ogg::Opus::File>(
+                stream, fields, [](auto& f, GainFields& g) { OfferXiph(f.tag(), g); });
         case Format::kOggFlac:
-            return ReadPlain<T::Ogg::FLAC::File>(stream, fields, [](auto& f, GainFields& g) {
-                OfferXiph(f.tag(), g);
-            });
+            return ReadPlain<T::Ogg::FLAC::File>(
+                stream, fields, [](auto& f, GainFields& g) { OfferXiph(f.tag(), g); });
         case Format::kOggSpeex:
-            return ReadPlain<T::Ogg::Speex::File>(stream, fields, [](auto& f, GainFields& g) {
-                OfferXiph(f.tag(), g);
-            });
+            return ReadPlain<T::Ogg::Speex::File>(
+                stream, fields, [](auto& f, GainFields& g) { OfferXiph(f.tag(), g); });
         case Format::kMp4:
-            return ReadPlain<T::MP4::File>(stream, fields, [](auto& f, GainFields& g) {
-                OfferMp4(f.tag(), g);
-            });
+            return ReadPlain<T::MP4::File>(stream, fields,
+                                           [](auto& f, GainFields& g) { OfferMp4(f.tag(), g); });
         case Format::kAsf:
-            return ReadPlain<T::ASF::File>(stream, fields, [](auto& f, GainFields& g) {
-                OfferAsf(f.tag(), g);
-            });
+            return ReadPlain<T::ASF::File>(stream, fields,
+                                           [](auto& f, GainFields& g) { OfferAsf(f.tag(), g); });
         case Format::kWavPack:
             return ReadPlain<T::WavPack::File>(stream, fields, OfferApeOf<T::WavPack::File>);
         case Format::kApe:

@@ -16,8 +16,7 @@ namespace {
 
 constexpr std::string_view kItunesFreeform = "----:com.apple.iTunes:";
 
-void OfferFirst(const TagLib::String& key, const TagLib::StringList& values,
-                GainFields& fields) {
+void OfferFirst(const TagLib::String& key, const TagLib::StringList& values, GainFields& fields) {
     if (values.isEmpty()) return;
     fields.Offer(key.to8Bit(true), values.front().to8Bit(true));
 }
@@ -47,7 +46,12 @@ void OfferId3v2(const TagLib::ID3v2::Tag* tag, GainFields& fields) {
     if (txxx == frames.end()) return;
     for (const TagLib::ID3v2::Frame* frame : txxx->second) {
         const auto* text = dynamic_cast<const TagLib::ID3v2::UserTextIdentificationFrame*>(frame);
-        if (text) OfferFirst(text->description(), text->fieldList(), fields);
+        if (!text) continue;
+        // TagLib lists the description as the frame's first field, before the values.
+        TagLib::StringList values = text->fieldList();
+        if (!values.isEmpty() && values.front() == text->description())
+            values.erase(values.begin());
+        OfferFirst(text->description(), values, fields);
     }
 }
 
@@ -74,7 +78,8 @@ void OfferMp4(const TagLib::MP4::Tag* tag, GainFields& fields) {
 void OfferAsf(const TagLib::ASF::Tag* tag, GainFields& fields) {
     if (!tag) return;
     for (const auto& [name, attributes] : tag->attributeListMap()) {
-        if (attributes.isEmpty() || attributes.front().type() != TagLib::ASF::Attribute::UnicodeType)
+        if (attributes.isEmpty() ||
+            attributes.front().type() != TagLib::ASF::Attribute::UnicodeType)
             continue;
         fields.Offer(name.to8Bit(true), attributes.front().toString().to8Bit(true));
     }

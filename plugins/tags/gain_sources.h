@@ -5,11 +5,21 @@
 #include "gain_fields.h"
 
 namespace TagLib {
-namespace APE { class Tag; }
-namespace ASF { class Tag; }
-namespace ID3v2 { class Tag; }
-namespace MP4 { class Tag; }
-namespace Ogg { class XiphComment; }
+namespace APE {
+class Tag;
+}
+namespace ASF {
+class Tag;
+}
+namespace ID3v2 {
+class Tag;
+}
+namespace MP4 {
+class Tag;
+}
+namespace Ogg {
+class XiphComment;
+}
 }  // namespace TagLib
 
 namespace tags {

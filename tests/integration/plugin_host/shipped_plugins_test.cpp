@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "audio_fixtures.h"
+#include "gain_tagged_files.h"
 #include "kit/ui_services.h"
 #include "plugin_host/plugin_host.h"
 #include "settings/settings_file.h"
@@ -126,6 +127,28 @@ TEST_F(ShippedPluginsTest, FilesNoPluginCanOpenGiveNull) {
     EXPECT_EQ(host::CreatePcmSource(text.c_str()), nullptr);
     EXPECT_EQ(host::CreatePcmSource(files_.file("missing.mp3").c_str()), nullptr);
     EXPECT_EQ(host::CreateTagger(files_.file("missing.mp3").c_str()), nullptr);
+
+    quorvel::GainTags gains{1, 1, 1, 1};
+    EXPECT_FALSE(host::ReadGainTags(text.c_str(), gains));
+    EXPECT_TRUE(std::isnan(gains.trackGainDb) && std::isnan(gains.albumPeak));
+    EXPECT_FALSE(host::ReadGainTags(nullptr, gains));
+}
+
+TEST_F(ShippedPluginsTest, GainTagsComeFromTheFirstReaderThatReadsTheFile) {
+    const std::string path = files_.file("tagged.flac");
+    ASSERT_TRUE(quorvel::test_support::WriteGainTaggedTone(
+        path, quorvel::test_support::GainTagForm::kFlac,
+        quorvel::fixtures::Tone(44100, 2, 440, 0.5),
+        {{"REPLAYGAIN_TRACK_GAIN", "-4.5 dB"}, {"REPLAYGAIN_TRACK_PEAK", "0.5"}}));
+    quorvel::GainTags gains{};
+    ASSERT_TRUE(host::ReadGainTags(path.c_str(), gains));
+    EXPECT_DOUBLE_EQ(gains.trackGainDb, -4.5);
+    EXPECT_DOUBLE_EQ(gains.trackPeak, 0.5);
+    EXPECT_TRUE(std::isnan(gains.albumGainDb) && std::isnan(gains.albumPeak));
+    // An untagged file is read too: it has no gains, which is an answer.
+    const std::string plain = WriteFile("flac");
+    ASSERT_TRUE(host::ReadGainTags(plain.c_str(), gains));
+    EXPECT_TRUE(std::isnan(gains.trackGainDb));
 }
 
 }  // namespace

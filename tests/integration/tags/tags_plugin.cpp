@@ -12,6 +12,7 @@ using quorvel::test_support::PluginLibrary;
 struct Records {
     quorvel::TaggerRecord* tagger = nullptr;
     quorvel::PictureReaderRecord* pictures = nullptr;
+    quorvel::GainReaderRecord* gains = nullptr;
 };
 
 // Loads the plugin on first use and keeps it for the process.
@@ -20,8 +21,9 @@ const Records& Plugin() {
                                        PluginLibrary::Unload::kNever);
     static const Records records{
         library.record<quorvel::TaggerRecord>(quorvel::kTaggerName),
-        library.record<quorvel::PictureReaderRecord>(quorvel::kPictureReaderName)};
-    EXPECT_TRUE(library.entryResult() == 1 && records.tagger && records.pictures)
+        library.record<quorvel::PictureReaderRecord>(quorvel::kPictureReaderName),
+        library.record<quorvel::GainReaderRecord>(quorvel::kGainReaderName)};
+    EXPECT_TRUE(library.entryResult() == 1 && records.tagger && records.pictures && records.gains)
         << "tags.so did not load";
     return records;
 }
@@ -37,6 +39,13 @@ std::unique_ptr<quorvel::PictureReader> CreatePictureReader(const std::string& p
     const Records& r = Plugin();
     return std::unique_ptr<quorvel::PictureReader>(r.pictures ? r.pictures->create(path.c_str())
                                                               : nullptr);
+}
+
+std::optional<quorvel::GainTags> ReadGainTags(const std::string& path) {
+    const Records& r = Plugin();
+    quorvel::GainTags tags{};
+    if (!r.gains || r.gains->read(path.c_str(), &tags) != 1) return std::nullopt;
+    return tags;
 }
 
 }  // namespace tags_test

@@ -1,10 +1,10 @@
 // Reading ReplayGain values as the taggers in the wild write them.
 #include <gtest/gtest.h>
 
-#include <clocale>
 #include <cmath>
 #include <string>
 
+#include "comma_locale.h"
 #include "gain_fields.h"
 
 namespace tags {
@@ -61,14 +61,11 @@ TEST(GainFields, ParsesGainsAndPeaksLenientlyButOnlyPlausibleOnes) {
 }
 
 TEST(GainFields, ReadsNumbersTheSameInACommaDecimalLocale) {
-    // Only a locale the system has can be set; without one this checks the C locale again.
-    const std::string previous = std::setlocale(LC_NUMERIC, nullptr);
-    for (const char* name : {"de_DE.UTF-8", "fr_FR.UTF-8", "de_DE", "C.UTF-8"}) {
-        if (std::setlocale(LC_NUMERIC, name)) break;
-    }
+    ASSERT_TRUE(quorvel::test_support::UseCommaLocale());
     EXPECT_DOUBLE_EQ(ParseGainDb("-6.54 dB"), -6.54);
+    EXPECT_DOUBLE_EQ(ParseGainDb("-6,54 dB"), -6.54);
     EXPECT_DOUBLE_EQ(ParsePeak("0.5"), 0.5);
-    std::setlocale(LC_NUMERIC, previous.c_str());
+    quorvel::test_support::UseCLocale();
 }
 
 TEST(GainFields, ConvertsOpusR128GainsToTheReplayGainReference) {
