@@ -56,7 +56,31 @@ bool FfmpegDecoder::start() {
     readLength();
     if (!media_limits::PlausibleLength(total_, rate_)) return false;
     origin_ = frame_->pts != AV_NOPTS_VALUE ? frame_->pts : frame_->best_effort_timestamp;
+    readItunesGapless();
+    if (lead_ > 0) return dropUntil(0, true);
     return take(0, pending_) && !pending_.empty();
+}
+
+void FfmpegDecoder::readItunesGapless() {
+    // " 00000000 <priming> <padding> <sample count> ..." in hexadecimal.
+    const AVDictionaryEntry* tag = av_dict_get(input_->context()->metadata, "iTunSMPB", nullptr, 0);
+    if (!tag || skipSideData_ || input_->audioStream()->codecpar->codec_id != AV_CODEC_ID_AAC) {
+        return;
+    }
+    int64_t fields[4] = {};
+    const char* at = tag->value;
+    for (int64_t& field : fields) {
+        char* end = nullptr;
+        field = std::strtoll(at, &end, 16);
+        if (end == at) return;
+        at = end;
+    }
+    const int64_t priming = fields[1], count = fields[3];
+    // Within what the stream holds (its packets' count includes the priming and padding).
+    if (priming < 0 || priming > 1 << 16 || count <= 0 || (total_ > 0 && count > total_)) return;
+    lead_ = priming;
+    total_ = count;
+    exactLength_ = true;
 }
 
 bool FfmpegDecoder::openCodec() {
@@ -122,6 +146,9 @@ bool FfmpegDecoder::feedPacket() {
             av_packet_unref(packet_);
             continue;
         }
+        if (av_packet_get_side_data(packet_, AV_PKT_DATA_SKIP_SAMPLES, nullptr)) {
+            skipSideData_ = true;
+        }
         // A packet the codec rejects as damaged is passed over like one that gave no frame.
         avcodec_send_packet(codec_, packet_);
         av_packet_unref(packet_);
@@ -134,7 +161,7 @@ bool FfmpegDecoder::frameStart(int64_t& start) const {
     const int64_t pts = frame_->pts != AV_NOPTS_VALUE ? frame_->pts : frame_->best_effort_timestamp;
     if (pts == AV_NOPTS_VALUE || origin_ == AV_NOPTS_VALUE) return false;
     const AVRational base = input_->audioStream()->time_base;
-    start = av_rescale_q(pts - origin_, base, FrameBase(rate_));
+    start = av_rescale_q(pts - origin_, base, FrameBase(rate_)) - lead_;
     // Containers that count time coarser than samples (ASF in milliseconds) round every
     // frame's time; frames of one fixed size start on a grid of that size from the first,
     // so within the rounding the grid is where the frame truly starts.
@@ -182,7 +209,8 @@ bool FfmpegDecoder::reposition(int64_t frame) {
     const int64_t preroll =
         (par->frame_size > 0 ? par->frame_size : kDefaultPreroll) + std::max(par->seek_preroll, 0);
     const AVStream* stream = input_->audioStream();
-    const int64_t early = origin_ + av_rescale_q(frame - preroll, FrameBase(rate_), stream->time_base);
+    const int64_t early =
+        origin_ + av_rescale_q(frame + lead_ - preroll, FrameBase(rate_), stream->time_base);
     AVFormatContext* context = input_->context();
     if (av_seek_frame(context, input_->audioIndex(), early, AVSEEK_FLAG_BACKWARD) < 0 &&
         av_seek_frame(context, input_->audioIndex(), std::max(early, origin_),
@@ -194,10 +222,11 @@ bool FfmpegDecoder::reposition(int64_t frame) {
     return true;
 }
 
-bool FfmpegDecoder::dropUntil(int64_t target) {
+bool FfmpegDecoder::dropUntil(int64_t target, bool haveFrame) {
     bool retried = false;
     for (int frames = 0; frames < kMaxSeekFrames; ++frames) {
-        if (!nextFrame()) return false;
+        if (!haveFrame && !nextFrame()) return false;
+        haveFrame = false;
         int64_t start = 0;
         if (!frameStart(start)) return false;
         if (start > target && !retried) {

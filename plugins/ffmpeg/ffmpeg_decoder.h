@@ -42,8 +42,12 @@ class FfmpegDecoder final : public decoders::FrameDecoder {
     bool frameStart(int64_t& start) const;
     // Mixes frame_ from its frame `skip` on, up to the length, into `out`.
     bool take(int64_t skip, std::vector<double>& out);
-    // Decodes and drops up to `target` after the demuxer has been repositioned.
-    bool dropUntil(int64_t target);
+    // Decodes and drops up to `target` after the demuxer has been repositioned; with
+    // `haveFrame` frame_ already holds the first frame to look at.
+    bool dropUntil(int64_t target, bool haveFrame = false);
+    // An iTunes gapless tag (iTunSMPB) on a file without an edit list: the codec's priming
+    // and padding are dropped by its counts.
+    void readItunesGapless();
     bool reposition(int64_t frame);
 
     std::unique_ptr<MediaInput> input_;
@@ -58,6 +62,8 @@ class FfmpegDecoder final : public decoders::FrameDecoder {
     int64_t position_ = 0;            // the file frame after what has been decoded
     bool draining_ = false;           // the input has ended; the codec hands out what it holds
     bool ended_ = false;
+    bool skipSideData_ = false;       // the demuxer told the codec what to trim (an edit list)
+    int64_t lead_ = 0;                // priming frames before the file's frame 0
     std::vector<double> pending_;     // decoded while opening or seeking, handed out first
 };
 
