@@ -65,8 +65,8 @@ void RegisterPreferencesTemplates() {
               {1095, ControlKind::SpinBox, "", 88, 76, 52, 14},
               {kNoId, ControlKind::Static, "gain without ReplayGain tags", 145, 78, 108, 8},
               {1091, ControlKind::CheckBox, "Prevent clipping", 18, 96, 150, 10},
-              {kNoId, ControlKind::Static, "Changes take effect from the next track.", 18, 118,
-               230, 8}}),
+              {kNoId, ControlKind::Static, "Changes take effect from the next track.", 18, 118, 230,
+               8}}),
         // The write controls (ids 1100, 1095, 1105, 1106 and the texts from y = 94 on) are
         // disabled by the page itself: the program writes no files through them.
         Page(kPrefDiskIoPage,

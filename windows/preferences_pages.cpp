@@ -271,8 +271,8 @@ bool PlaybackPage::OnInit() {
     static_cast<QCheckBox*>(Control(kPreventClippingBox))
         ->setChecked(ShownOr(context_, playback::kReplayGainPreventClippingKey,
                              stored.preventClipping) != 0);
-    SetUpModeCombo(ShownOr(context_, playback::kReplayGainModeKey,
-                           static_cast<int>(stored.replayGainMode)));
+    SetUpModeCombo(
+        ShownOr(context_, playback::kReplayGainModeKey, static_cast<int>(stored.replayGainMode)));
     SetUpGainBox(kPreampBox, playback::kReplayGainPreampKey,
                  ShownOr(context_, playback::kReplayGainPreampKey,
                          static_cast<int>(std::lround(stored.preampDb))));

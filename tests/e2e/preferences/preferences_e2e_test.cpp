@@ -81,8 +81,8 @@ TEST_F(PreferencesEndToEnd, OutputChosenWhilePlayingTakesOverWhereTheTrackWas) {
     // tree to its ReplayGain mode (the gains after it are disabled while it is off), "Track",
     // then on through the gains, which the mode enabled, and the clipping guard to the tree.
     ASSERT_TRUE(PressUntil("Down", "last_page", "4"));
-    Xdotool({"key", "--delay", "300", "shift+Tab", "t", "Tab", "Down", "Down", "Down", "Tab",
-             "Up", "Tab", "space", "Tab"});
+    Xdotool({"key", "--delay", "300", "shift+Tab", "t", "Tab", "Down", "Down", "Down", "Tab", "Up",
+             "Tab", "space", "Tab"});
     // Down to "Audio system", shown as unavailable while playing.
     ASSERT_TRUE(PressUntil("Down", "last_page", "2"));
     // Back from the tree to the page's "Stop playback" button, which takes the focus back

@@ -49,7 +49,8 @@ TEST(ReadPlaybackSettings, DefaultsRangesAndGarbage) {
     for (const Case& c : cases) {
         playback_test::TempSettings temp;
         std::ofstream(temp.file().path(), std::ios::binary)
-            << "[preferences]\naudio_system_name=Null\n" << c.stored;
+            << "[preferences]\naudio_system_name=Null\n"
+            << c.stored;
         const playback::PlaybackSettings read = playback::ReadPlaybackSettings(temp.file());
         EXPECT_EQ(read.gapless, c.expected.gapless) << c.stored;
         EXPECT_EQ(read.replayGainMode, c.expected.mode) << c.stored;

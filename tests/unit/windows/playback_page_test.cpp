@@ -48,7 +48,8 @@ class PlaybackPageTest : public PreferencesTest {
     static int PlaybackKeys(const std::string& ini) {
         int count = 0;
         for (size_t at = ini.find('\n'); at != std::string::npos; at = ini.find('\n', at + 1))
-            count += ini.compare(at + 1, 7, "gapless") == 0 || ini.compare(at + 1, 11, "replaygain_") == 0;
+            count += ini.compare(at + 1, 7, "gapless") == 0 ||
+                     ini.compare(at + 1, 11, "replaygain_") == 0;
         return count;
     }
     playback::PlaybackSettings PlayerSettings() {
@@ -76,8 +77,8 @@ TEST_F(PlaybackPageTest, ShowsTheStoredSettingsAsThePlayerReadsThemAndWritesNoth
          "0 Off (default) 0 0 0 disabled"},
     };
     for (const Case& c : cases) {
-        const std::string ini = std::string("[preferences]\naudio_system_name=WaveFile\n") +
-                                "last_page=4\n" + c.stored;
+        const std::string ini =
+            std::string("[preferences]\naudio_system_name=WaveFile\n") + "last_page=4\n" + c.stored;
         std::ofstream(settings().path(), std::ios::binary | std::ios::trunc) << ini;
         ASSERT_NE(OpenOnPlaybackPage(), nullptr) << c.stored;
         EXPECT_EQ(Showing(), c.shown) << c.stored;

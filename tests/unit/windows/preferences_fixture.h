@@ -65,8 +65,7 @@ class PreferencesTest : public ::testing::Test {
         EnsureApp();
         kit::SetUi(&ui_);
         player_ = std::make_unique<playback::Player>(playback::PlayerOptions{
-            [this](const char*) { return new ScriptedSource(sources_, kTrackFrames, 0.25); },
-            {}});
+            [this](const char*) { return new ScriptedSource(sources_, kTrackFrames, 0.25); }, {}});
         audio_ = std::make_unique<playback::AudioSystem>(
             *player_, settings(),
             playback::AudioSystemOptions{[this](const char* name) -> quorvel::AudioOutput* {
