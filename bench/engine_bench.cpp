@@ -164,8 +164,10 @@ struct PlayFigures {
     Figure process, outputThread, callbacks, decodingThread;
 };
 
-// Plays the file through the engine to the Null output until playback stops by itself.
-PlayFigures PlayThroughEngine(SettingsFile& settings, const std::string& path) {
+// Plays the files, as the rows of one playlist, through the engine to the Null output
+// until playback stops by itself.
+PlayFigures PlayThroughEngine(SettingsFile& settings, const std::vector<std::string>& paths,
+                              bool gapless = true) {
     TimedOutput::callbackTotal.store(0.0);
     TimedOutput::threadTotal.store(0.0);
     playback::Player player;
@@ -181,7 +183,10 @@ PlayFigures PlayThroughEngine(SettingsFile& settings, const std::string& path) {
     const auto wall = Clock::now();
     {
         PlayerLockGuard lock(PlayerLock());
-        player.pathList().push_back(path);
+        player.pathList() = paths;
+        playback::PlaybackSettings playbackSettings;
+        playbackSettings.gapless = gapless;
+        player.SetPlaybackSettings(playbackSettings);
         player.PlayTrack(0, true);
     }
     for (bool playing = true; playing;) {
@@ -344,8 +349,19 @@ int main(int argc, char** argv) {
     const Figure decode = DecodeAlone(flac);
     const Figure null = NullOutputAlone(seconds, speed);
     const Figure idle = IdleEngine(settings, seconds / speed);
-    const PlayFigures flacNull = PlayThroughEngine(settings, flac);
-    const PlayFigures mp3Null = PlayThroughEngine(settings, mp3);
+    const PlayFigures flacNull = PlayThroughEngine(settings, {flac});
+    const PlayFigures mp3Null = PlayThroughEngine(settings, {mp3});
+    // The same tone as an album of ten tracks, with and without gapless track changes.
+    std::vector<std::string> album;
+    for (int i = 0; i < 10; ++i) {
+        quorvel::fixtures::ToneSpec part = tone;
+        part.firstFrame = std::llround(seconds * kRate * i / 10);
+        part.seconds = seconds * (i + 1) / 10;
+        album.push_back(dir.file("track" + std::to_string(i) + ".flac"));
+        if (!quorvel::fixtures::WriteFlacTone(album.back(), part)) return 1;
+    }
+    const PlayFigures albumGapless = PlayThroughEngine(settings, album, true);
+    const PlayFigures albumApart = PlayThroughEngine(settings, album, false);
     // The FFmpeg plugin loads its libraries on the first file it is asked to open: a cost
     // once per run, not per second of audio, so it is taken (and shown) before the
     // playback figures.
@@ -360,7 +376,7 @@ int main(int argc, char** argv) {
     }
     std::vector<std::pair<std::string, PlayFigures>> encodedNull;
     for (const EncodedFile& file : encoded) {
-        encodedNull.emplace_back(file.title, PlayThroughEngine(settings, file.path));
+        encodedNull.emplace_back(file.title, PlayThroughEngine(settings, {file.path}));
     }
 
     Print("decoding FLAC alone", decode, seconds);
@@ -372,6 +388,8 @@ int main(int argc, char** argv) {
                           flacNull.process.wall};
     Print("  engine overhead (callbacks + thread - decode)", overhead, seconds);
     PrintPlay("MP3 through the engine to Null", mp3Null, seconds);
+    PrintPlay("FLAC as 10 tracks, gapless, to Null", albumGapless, seconds);
+    PrintPlay("FLAC as 10 tracks, gapless off, to Null", albumApart, seconds);
     for (const auto& [title, open] : firstOpen) {
         std::printf("first open of the %s file: %.3f CPU s, %.3f s wall (once per run)\n",
                     title.c_str(), open.cpu, open.wall);
@@ -388,7 +406,7 @@ int main(int argc, char** argv) {
         settings.WriteString("pulse", "sink", "bench");
         for (const auto& [name, path] : {std::pair{"FLAC", flac}, std::pair{"MP3", mp3}}) {
             const double serverBefore = server.CpuSeconds();
-            const PlayFigures play = PlayThroughEngine(settings, path);
+            const PlayFigures play = PlayThroughEngine(settings, {path});
             const Figure serverCpu{server.CpuSeconds() - serverBefore, play.process.wall};
             const std::string title = std::string(name) + " through the engine to PulseAudio";
             PrintPlay(title.c_str(), play, seconds);
