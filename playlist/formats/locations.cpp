@@ -66,6 +66,11 @@ bool FileUriPath(std::string_view rest, std::string_view& path) {
 }
 
 std::string Normal(const std::string& path) {
+    // Most entries hold no "." or ".." part and no doubled separator: they are taken as they
+    // are, without the cost of taking them apart.
+    if (path.find("/.") == std::string::npos && path.find("//") == std::string::npos &&
+        (path.size() < 2 || path.back() != '/'))
+        return path;
     std::string normal = std::filesystem::path(path).lexically_normal().string();
     if (normal.size() > 1 && normal.back() == '/') normal.pop_back();
     return normal;
