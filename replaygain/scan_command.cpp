@@ -70,10 +70,14 @@ void ScanCommand::Run() {
     std::vector<ScanItem> items = SelectedItems(view_->playlist());
     if (items.empty() || !scan_->Start(std::move(items))) return;
     auto* window = new ScanProgressWindow(*scan_, [this] { Finished(); });
-    if (window->Open(owner_))
+    if (window->Open(owner_)) {
         window_ = window;
-    else
-        delete window;
+        return;
+    }
+    // Without its window nobody could follow or cancel the scan, nor hear how it ended.
+    delete window;
+    scan_->Cancel();
+    scan_->Wait();
 }
 
 void ScanCommand::Finished() {
