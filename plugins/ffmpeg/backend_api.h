@@ -22,6 +22,8 @@ struct QuorvelFfmpegBackend {
                                         quorvel::GetIntSettingFn resamplerSinc);
     quorvel::TagReader* (*createTagReader)(const char* path);
     quorvel::PictureReader* (*createPictureReader)(const char* path);
+    // The "rgain" record's read (version 2 on).
+    int (*readGainTags)(const char* path, quorvel::GainTags* out);
 };
 
 using QuorvelFfmpegBackendFn = const QuorvelFfmpegBackend* (*)();
@@ -29,7 +31,7 @@ using QuorvelFfmpegBackendFn = const QuorvelFfmpegBackend* (*)();
 
 namespace ffmpeg_backend {
 
-inline constexpr int32_t kFfmpegBackendVersion = 1;
+inline constexpr int32_t kFfmpegBackendVersion = 2;
 // The exported function returning the table.
 inline constexpr const char kBackendEntryName[] = "quorvel_ffmpeg_backend";
 // Where the backend lies, relative to the folder of the plugin's own file.

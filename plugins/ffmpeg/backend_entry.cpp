@@ -30,6 +30,7 @@ const QuorvelFfmpegBackend kTable{
     &CreateSource,
     &ffmpeg_backend::CreateTagReader,
     &ffmpeg_backend::CreatePictureReader,
+    &ffmpeg_backend::ReadGainTags,
 };
 
 }  // namespace

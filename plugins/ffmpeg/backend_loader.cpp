@@ -27,7 +27,8 @@ const QuorvelFfmpegBackend* Load() {
         reinterpret_cast<QuorvelFfmpegBackendFn>(dlsym(library, ffmpeg_backend::kBackendEntryName));
     const QuorvelFfmpegBackend* table = entry ? entry() : nullptr;
     if (!table || table->version != ffmpeg_backend::kFfmpegBackendVersion ||
-        !table->createSource || !table->createTagReader || !table->createPictureReader) {
+        !table->createSource || !table->createTagReader || !table->createPictureReader ||
+        !table->readGainTags) {
         dlclose(library);
         return nullptr;
     }

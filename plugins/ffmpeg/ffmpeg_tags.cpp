@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "file_tag_reader.h"
+#include "gain_fields.h"
 #include "media_input.h"
 #include "media_limits.h"
 #include "utf8_text.h"
@@ -138,6 +139,25 @@ quorvel::TagReader* CreateTagReader(const char* path) noexcept try {
                                    static_cast<int64_t>(input->fileSize()));
 } catch (...) {
     return nullptr;
+}
+
+int ReadGainTags(const char* path, quorvel::GainTags* out) noexcept try {
+    if (!out) return 0;
+    std::unique_ptr<MediaInput> input = MediaInput::Open(path, Purpose::kGains);
+    if (!input) return 0;
+    const AVStream& stream = *input->audioStream();
+    tags::GainFields fields;
+    for (const AVDictionary* metadata : {input->context()->metadata, stream.metadata}) {
+        const AVDictionaryEntry* entry = nullptr;
+        while ((entry = av_dict_get(metadata, "", entry, AV_DICT_IGNORE_SUFFIX))) {
+            if (entry->key && entry->value) fields.Offer(entry->key, entry->value);
+        }
+    }
+    // Opus's own gain fields win over ReplayGain ones in any container.
+    *out = fields.Result(stream.codecpar && stream.codecpar->codec_id == AV_CODEC_ID_OPUS);
+    return 1;
+} catch (...) {
+    return 0;
 }
 
 quorvel::PictureReader* CreatePictureReader(const char* path) noexcept try {

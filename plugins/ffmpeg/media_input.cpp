@@ -33,6 +33,11 @@ bool DedicatedDemuxer(std::string_view name, media_format::Format sniffed, Purpo
     return false;
 }
 
+// Purposes that need only what the header says, not the streams' analysis.
+bool HeaderOnly(Purpose purpose) {
+    return purpose == Purpose::kPicture || purpose == Purpose::kGains;
+}
+
 bool ClaimedBySniff(media_format::Format format, Purpose purpose) {
     return purpose == Purpose::kDecode ? media_format::HasDedicatedDecoder(format)
                                        : media_format::HasDedicatedTagReader(format);
@@ -90,13 +95,13 @@ bool MediaInput::open(media_format::Format sniffed, Purpose purpose) {
         DedicatedDemuxer(context_->iformat->name, sniffed, purpose)) {
         return false;
     }
-    // A cover is known from the header; tags and decoding need the streams' parameters,
-    // which some formats give only once a few packets have been read.
-    if (purpose != Purpose::kPicture && avformat_find_stream_info(context_, nullptr) < 0) {
+    // A cover and gains are known from the header; tags and decoding need the streams'
+    // parameters, which some formats give only once a few packets have been read.
+    if (!HeaderOnly(purpose) && avformat_find_stream_info(context_, nullptr) < 0) {
         return false;
     }
     audioIndex_ = av_find_best_stream(context_, AVMEDIA_TYPE_AUDIO, -1, -1, &codec_, 0);
-    if (audioIndex_ < 0 && purpose == Purpose::kPicture) {
+    if (audioIndex_ < 0 && HeaderOnly(purpose)) {
         // Without the stream analysis a stream's codec may not be known yet.
         audioIndex_ = av_find_best_stream(context_, AVMEDIA_TYPE_AUDIO, -1, -1, nullptr, 0);
     }

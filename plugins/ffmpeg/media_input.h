@@ -20,6 +20,7 @@ enum class Purpose {
     kDecode,   // formats with a dedicated decoder are refused
     kTags,     // formats with a dedicated tag reader are refused
     kPicture,  // as kTags; the streams are not analysed (covers are known from the header)
+    kGains,    // as kPicture: ReplayGain fields are in the header's metadata too
 };
 
 class MediaInput {

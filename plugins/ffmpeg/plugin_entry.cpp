@@ -1,7 +1,7 @@
-// Registers the catch-all decoder ("pcmsrc"), tag reader ("tagger") and cover reader
-// ("apic") for every format FFmpeg reads that no dedicated plugin owns. Each factory first
-// sniffs the file here, without FFmpeg, so that the files of the dedicated plugins never
-// cause the backend to be loaded.
+// Registers the catch-all decoder ("pcmsrc"), tag reader ("tagger"), cover reader ("apic")
+// and ReplayGain reader ("rgain") for every format FFmpeg reads that no dedicated plugin
+// owns. Each factory first sniffs the file here, without FFmpeg, so that the files of the
+// dedicated plugins never cause the backend to be loaded.
 #include <quorvel_plugin.h>
 
 #include "backend_loader.h"
@@ -46,9 +46,18 @@ quorvel::PictureReader* CreatePictureReader(const char* path) noexcept try {
     return nullptr;
 }
 
+int ReadGainTags(const char* path, quorvel::GainTags* out) noexcept try {
+    if (!Unclaimed(path, &media_format::HasDedicatedTagReader)) return 0;
+    const QuorvelFfmpegBackend* backend = ffmpeg_plugin::Backend();
+    return backend ? backend->readGainTags(path, out) : 0;
+} catch (...) {
+    return 0;
+}
+
 quorvel::PcmSourceRecord sourceRecord{nullptr, &CreatePcmSource};
 quorvel::TaggerRecord taggerRecord{&CreateTagReader};
 quorvel::PictureReaderRecord pictureRecord{&CreatePictureReader};
+quorvel::GainReaderRecord gainRecord{&ReadGainTags};
 
 }  // namespace
 
@@ -59,7 +68,8 @@ QUORVEL_PLUGIN_ENTRY(void* /*module*/, quorvel::PluginInfo* info) try {
     if (!host.hardwareSampleRate) return 0;
     return info->Register(quorvel::kPcmSourceName, &sourceRecord) == 1 &&
                    info->Register(quorvel::kTaggerName, &taggerRecord) == 1 &&
-                   info->Register(quorvel::kPictureReaderName, &pictureRecord) == 1
+                   info->Register(quorvel::kPictureReaderName, &pictureRecord) == 1 &&
+                   info->Register(quorvel::kGainReaderName, &gainRecord) == 1
                ? 1
                : 0;
 } catch (...) {

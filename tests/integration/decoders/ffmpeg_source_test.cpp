@@ -284,6 +284,40 @@ TEST_F(FfmpegTags, LeavesFilesOfTheTagsPluginAlone) {
     }
 }
 
+TEST_F(FfmpegTags, ReadsReplayGainFieldsFromTheContainersMetadata) {
+    auto* gains = library.record<quorvel::GainReaderRecord>(quorvel::kGainReaderName);
+    ASSERT_TRUE(gains);
+    const std::string wav = dir.file("source.wav");
+    ASSERT_TRUE(quorvel::fixtures::WriteWavTone(wav, Tone(48000, 2, 440, 0.5)));
+    const std::string flac = dir.file("gain.mka");
+    ASSERT_TRUE(RunFfmpeg("-i " + Quoted(wav) +
+                          " -metadata replaygain_track_gain='-6.5 dB'"
+                          " -metadata REPLAYGAIN_TRACK_PEAK=0.75 -metadata REPLAYGAIN_ALBUM_GAIN=-4"
+                          " -c:a flac -f matroska " + Quoted(flac)));
+    // Opus's R128 gain (Q7.8 dB at -23 LUFS: -1280 is 0 dB at -18) wins in any container.
+    const std::string opus = dir.file("gain-opus.mka");
+    ASSERT_TRUE(RunFfmpeg("-i " + Quoted(wav) +
+                          " -metadata R128_TRACK_GAIN=-1280 -metadata REPLAYGAIN_TRACK_GAIN=-9"
+                          " -c:a libopus -f matroska " + Quoted(opus)));
+    const std::string au = dir.file("plain.au");
+    ASSERT_TRUE(RunFfmpeg("-i " + Quoted(wav) + " -c:a pcm_s16be " + Quoted(au)));
+
+    quorvel::GainTags read{};
+    ASSERT_EQ(gains->read(flac.c_str(), &read), 1);
+    EXPECT_DOUBLE_EQ(read.trackGainDb, -6.5);
+    EXPECT_DOUBLE_EQ(read.trackPeak, 0.75);
+    EXPECT_DOUBLE_EQ(read.albumGainDb, -4.0);
+    EXPECT_TRUE(std::isnan(read.albumPeak));
+    ASSERT_EQ(gains->read(opus.c_str(), &read), 1);
+    EXPECT_DOUBLE_EQ(read.trackGainDb, 0.0);
+    ASSERT_EQ(gains->read(au.c_str(), &read), 1);
+    EXPECT_TRUE(std::isnan(read.trackGainDb) && std::isnan(read.albumGainDb));
+    // The tags plugin's formats and files FFmpeg cannot read are not this plugin's.
+    const std::string m4a = Encode(dir, "a.m4a", Codec::kAac, Tone(44100, 2, 440, 0.5));
+    for (const std::string& refused : {m4a, wav, dir.file("missing.mka")})
+        EXPECT_EQ(gains->read(refused.c_str(), &read), 0) << refused;
+}
+
 TEST_F(FfmpegTags, GivesTheAttachedCoverOrNone) {
     const std::string jpeg = dir.file("cover.jpg");
     ASSERT_TRUE(RunFfmpeg("-f lavfi -i color=c=red:s=32x32 -frames:v 1 " + Quoted(jpeg)));
