@@ -7,9 +7,9 @@
 // Usage: bench_replaygain_scan_bench [seconds per track, default 60] [repeats, default 5]
 // Each figure is the best of the repeats. The files are 44.1 kHz 16-bit stereo, a tone under
 // noise so that the encoder and decoder work as hard as on music.
-#include <ctime>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <functional>
 #include <memory>
 #include <string>
@@ -79,7 +79,8 @@ int main(int argc, char** argv) {
     }
     std::vector<replaygain::ScanItem> items;
     for (int i = 0; i < kTracks; ++i) {
-        quorvel::fixtures::ToneSpec tone = quorvel::fixtures::Tone(44100, 2, 440.0 * (i + 1), seconds);
+        quorvel::fixtures::ToneSpec tone =
+            quorvel::fixtures::Tone(44100, 2, 440.0 * (i + 1), seconds);
         tone.amplitude = 0.3;
         tone.noise = 0.2;
         const std::string path = dir.file("track" + std::to_string(i) + ".flac");

@@ -31,11 +31,20 @@ void AppendInteger(std::string& out, int64_t value) {
 void AppendEscaped(std::string& out, std::string_view text) {
     for (char c : text) {
         switch (c) {
-            case '\\': out += "\\\\"; break;
-            case '\t': out += "\\t"; break;
-            case '\n': out += "\\n"; break;
-            case '\r': out += "\\r"; break;
-            default: out.push_back(c);
+            case '\\':
+                out += "\\\\";
+                break;
+            case '\t':
+                out += "\\t";
+                break;
+            case '\n':
+                out += "\\n";
+                break;
+            case '\r':
+                out += "\\r";
+                break;
+            default:
+                out.push_back(c);
         }
     }
 }
@@ -49,11 +58,20 @@ bool Unescape(std::string_view text, std::string& out) {
         }
         if (++i == text.size()) return false;
         switch (text[i]) {
-            case '\\': out.push_back('\\'); break;
-            case 't': out.push_back('\t'); break;
-            case 'n': out.push_back('\n'); break;
-            case 'r': out.push_back('\r'); break;
-            default: return false;
+            case '\\':
+                out.push_back('\\');
+                break;
+            case 't':
+                out.push_back('\t');
+                break;
+            case 'n':
+                out.push_back('\n');
+                break;
+            case 'r':
+                out.push_back('\r');
+                break;
+            default:
+                return false;
         }
     }
     return !out.empty();
@@ -129,8 +147,8 @@ std::string FormatCacheText(const std::vector<CacheEntry>& entries) {
         AppendInteger(text, e.stamp.size);
         text.push_back('\t');
         AppendInteger(text, e.stamp.modifiedNs);
-        for (double value : {e.gain.trackGainDb, e.gain.trackPeak, e.gain.albumGainDb,
-                             e.gain.albumPeak}) {
+        for (double value :
+             {e.gain.trackGainDb, e.gain.trackPeak, e.gain.albumGainDb, e.gain.albumPeak}) {
             text.push_back('\t');
             if (std::isfinite(value))
                 AppendNumber(text, value);

@@ -51,7 +51,8 @@ ScanOutcome MeasureItems(const std::vector<ScanItem>& items, const ScanProgress&
         std::vector<Measured> album;
         for (size_t index : group) {
             auto report = [&](double part) {
-                const double whole = (static_cast<double>(done) + part) / static_cast<double>(total);
+                const double whole =
+                    (static_cast<double>(done) + part) / static_cast<double>(total);
                 return !progress || progress(index, whole);
             };
             Measured m{index, {}, {}};

@@ -98,8 +98,7 @@ bool AlbumLoudness(const std::vector<TrackLoudness*>& tracks, double& lufs) {
         if (track && track->state) states.push_back(track->state.get());
     if (states.empty()) return false;
     double value = 0.0;
-    if (ebur128_loudness_global_multiple(states.data(), states.size(), &value) !=
-            EBUR128_SUCCESS ||
+    if (ebur128_loudness_global_multiple(states.data(), states.size(), &value) != EBUR128_SUCCESS ||
         !std::isfinite(value))
         return false;
     lufs = value;

@@ -21,16 +21,16 @@ std::vector<ScanItem> SelectedItems(playlist::Playlist& list) {
     std::vector<ScanItem> items;
     for (int row : list.SelectedRows()) {
         const auto& model = list.model();
-        items.push_back({std::string(model.cell(row, pathColumn)),
-                         std::string(model.cell(row, albumColumn))});
+        items.push_back(
+            {std::string(model.cell(row, pathColumn)), std::string(model.cell(row, albumColumn))});
     }
     return items;
 }
 
 std::string Report(int measured, int failed) {
     const int total = measured + failed;
-    return std::to_string(failed) + " of " + std::to_string(total) + (total == 1 ? " file" : " files") +
-           " could not be measured.";
+    return std::to_string(failed) + " of " + std::to_string(total) +
+           (total == 1 ? " file" : " files") + " could not be measured.";
 }
 
 }  // namespace

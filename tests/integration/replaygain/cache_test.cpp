@@ -116,10 +116,10 @@ TEST_F(GainCacheTest, NewerOrUnreadableFileIsNeverReplaced) {
 // The tags plugin reads REPLAYGAIN_* Vorbis comments; ffmpeg adds them to a copy of a tone.
 std::string TaggedCopy(const std::string& source, const std::string& target) {
     QProcess ffmpeg;
-    ffmpeg.start("ffmpeg", {"-nostdin", "-loglevel", "error", "-y", "-i",
-                            QString::fromStdString(source), "-c", "copy", "-metadata",
-                            "REPLAYGAIN_TRACK_GAIN=-3.50 dB", "-metadata",
-                            "REPLAYGAIN_TRACK_PEAK=0.250000", QString::fromStdString(target)});
+    ffmpeg.start("ffmpeg",
+                 {"-nostdin", "-loglevel", "error", "-y", "-i", QString::fromStdString(source),
+                  "-c", "copy", "-metadata", "REPLAYGAIN_TRACK_GAIN=-3.50 dB", "-metadata",
+                  "REPLAYGAIN_TRACK_PEAK=0.250000", QString::fromStdString(target)});
     return ffmpeg.waitForFinished(60000) && ffmpeg.exitCode() == 0 ? target : std::string();
 }
 

@@ -34,8 +34,8 @@ double FfmpegLoudness(const std::vector<std::string>& files) {
         args << "-i" << QString::fromStdString(files[i]);
         inputs += QString("[%1:a]").arg(i);
     }
-    args << "-filter_complex"
-         << inputs + QString("concat=n=%1:v=0:a=1,ebur128").arg(files.size()) << "-f"
+    args << "-filter_complex" << inputs + QString("concat=n=%1:v=0:a=1,ebur128").arg(files.size())
+         << "-f"
          << "null"
          << "-";
     QProcess ffmpeg;
@@ -45,7 +45,8 @@ double FfmpegLoudness(const std::vector<std::string>& files) {
     // The summary comes last; the running log before it has "I:" fields too.
     static const QRegularExpression integrated(R"(I:\s+(-?[0-9.]+) LUFS)");
     double lufs = NAN;
-    for (auto it = integrated.globalMatch(log); it.hasNext();) lufs = it.next().captured(1).toDouble();
+    for (auto it = integrated.globalMatch(log); it.hasNext();)
+        lufs = it.next().captured(1).toDouble();
     return lufs;
 }
 
@@ -77,8 +78,8 @@ TEST_F(ScanTest, GainsMatchFfmpegsLoudnessForTracksAndAlbums) {
     ASSERT_TRUE(WriteBytes(broken, bytes));
     ASSERT_FALSE(a1.empty() || a2.empty() || b1.empty());
 
-    const replaygain::ScanOutcome outcome = replaygain::MeasureItems(
-        {{a1, "A"}, {broken, "A"}, {b1, "B"}, {a2, "A"}}, nullptr);
+    const replaygain::ScanOutcome outcome =
+        replaygain::MeasureItems({{a1, "A"}, {broken, "A"}, {b1, "B"}, {a2, "A"}}, nullptr);
     EXPECT_FALSE(outcome.cancelled);
     EXPECT_EQ(outcome.failed, 1);
     ASSERT_EQ(outcome.entries.size(), 3u);
@@ -168,7 +169,8 @@ TEST_F(ScanCacheTest, FinishedScanAddsItsResultsToTheCacheFile) {
 TEST_F(ScanCacheTest, CancelledScanLeavesTheCacheFileByteForByte) {
     std::vector<ScanItem> items;
     for (int i = 0; i < 4; ++i) {
-        const std::string path = WriteLevelTone(dir, "long" + std::to_string(i) + ".flac", -9.0, 60.0);
+        const std::string path =
+            WriteLevelTone(dir, "long" + std::to_string(i) + ".flac", -9.0, 60.0);
         ASSERT_FALSE(path.empty());
         items.push_back({path, "Long"});
     }
