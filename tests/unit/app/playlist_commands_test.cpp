@@ -126,11 +126,13 @@ TEST_F(PlaylistCommandsTest, SavePlaylistWritesTheChosenFileAndSaysWhenItCannot)
     const kit::RecordingUiServices::SaveDialog& dialog = ui_.saveDialogs[0];
     EXPECT_TRUE(dialog.hadOwner);
     EXPECT_EQ(dialog.title, "Save playlist");
-    ASSERT_EQ(dialog.filters.size(), 2u);
+    // The program's own format first, as the default; the other formats follow.
+    ASSERT_EQ(dialog.filters.size(), 5u);
     EXPECT_EQ(dialog.filters[0].description, "Quorvel playlists (*.QPL)");
     EXPECT_EQ(dialog.filters[0].patterns, "*.qpl");
-    EXPECT_EQ(dialog.filters[1].description, "All files (*.*)");
-    EXPECT_EQ(dialog.filters[1].patterns, "*.*");
+    EXPECT_EQ(dialog.filters[1].patterns, "*.m3u8");
+    EXPECT_EQ(dialog.filters[4].description, "All files (*.*)");
+    EXPECT_EQ(dialog.filters[4].patterns, "*.*");
     EXPECT_EQ(dialog.defaultExtension, "qpl");
     EXPECT_TRUE(ui_.messages.empty());
 
