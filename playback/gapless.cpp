@@ -39,7 +39,7 @@ bool Player::OpenUpcoming() {
     std::optional<FollowingChoice> choice = ChooseFollowing();
     if (!choice) return false;
     auto up = std::make_unique<UpcomingTrack>();
-    up->source = createSource_(choice->path.c_str());
+    up->source = OpenSource(choice->path);
     if (!up->source) return false;
     up->path = std::move(choice->path);
     up->index = choice->index;

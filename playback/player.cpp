@@ -6,6 +6,7 @@
 
 #include "playback/audio_system.h"
 #include "playback/player_lock.h"
+#include "playback/track_address.h"
 #include "plugin_host/plugin_host.h"
 
 namespace playback {
@@ -98,7 +99,7 @@ void Player::PlayTrack(int index, bool manual) {
     if (!playQueue_.empty() && index < 0) {
         std::string head = std::move(playQueue_.front());
         playQueue_.erase(playQueue_.begin());
-        source = createSource_(head.c_str());
+        source = OpenSource(head);
         currentPath_ = std::move(head);
         for (size_t i = 0; i < pathList_.size(); ++i) {
             if (pathList_[i] == currentPath_) {
@@ -108,7 +109,7 @@ void Player::PlayTrack(int index, bool manual) {
         }
     } else if (currentIndex_ >= 0 && static_cast<size_t>(currentIndex_) < pathList_.size()) {
         currentPath_ = pathList_[static_cast<size_t>(currentIndex_)];
-        source = createSource_(currentPath_.c_str());
+        source = OpenSource(currentPath_);
     }
     if (!source) {
         // Nothing is loaded now, so this only moves the current row.
@@ -260,8 +261,26 @@ void Player::ToggleMuted() {
     }
 }
 
-double Player::TrackGain(const std::string& path) {
+quorvel::PcmSource* Player::OpenSource(const std::string& address) {
+    std::string path;
+    TrackRange range;
+    const bool stretch = SplitTrackAddress(address, &path, &range);
+    quorvel::PcmSource* source = createSource_(path.c_str());
+    if (!source || !stretch) return source;
+    auto* part = new RangeSource(source, range);
+    // A stretch that starts at or past the file's end (the image was replaced by a
+    // shorter one) does not open, like a file that is gone.
+    if (part->length() <= 0.0) {
+        delete part;
+        return nullptr;
+    }
+    return part;
+}
+
+double Player::TrackGain(const std::string& address) {
     if (playbackSettings_.replayGainMode == ReplayGainMode::kOff) return 1.0;
+    // The gain of a stretch is its file's: a cue sheet's tracks share the image's tags.
+    const std::string path = address.substr(0, address.find('\0'));
     const GainInfo info = lookupGain_ ? lookupGain_(path) : GainInfo{};
     return GainFactor(info, playbackSettings_, shuffleOn_);
 }

@@ -227,7 +227,9 @@ class Player {
     // of values read, 0 at the end.
     int ReadBlock(quorvel::PcmSource& source, double gain);
     void FillFifo();
-    double TrackGain(const std::string& path);
+    double TrackGain(const std::string& address);
+    // Opens what a play address names (track_address.h); null when no plugin can.
+    quorvel::PcmSource* OpenSource(const std::string& address);
     int RowOf(const std::string& path, int hint) const;
 
     // Gapless (gapless.cpp).
