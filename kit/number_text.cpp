@@ -31,4 +31,11 @@ double ParseDouble(std::string_view text) {
     return strtod_l(copy.c_str(), nullptr, CLocale());
 }
 
+std::string GroupThousands(long long value) {
+    std::string digits = std::to_string(value);
+    const size_t first = digits[0] == '-' ? 1 : 0;
+    for (size_t at = digits.size(); at > first + 3; at -= 3) digits.insert(at - 3, 1, ',');
+    return digits;
+}
+
 }  // namespace kit

@@ -15,4 +15,8 @@ std::string FormatFixed(double value, int decimals);
 // `text` after white space (decimal or hexadecimal, "inf", "nan"); 0 when there is none.
 double ParseDouble(std::string_view text);
 
+// A count with its thousands set off by commas ("10,012"), as the program's texts write
+// them whatever the locale.
+std::string GroupThousands(long long value);
+
 }  // namespace kit

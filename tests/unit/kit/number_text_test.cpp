@@ -44,4 +44,16 @@ TEST_F(NumberTextTest, ParsesLikeTheCLibraryInTheCLocale) {
     EXPECT_TRUE(std::isnan(kit::ParseDouble("nan")));
 }
 
+TEST_F(NumberTextTest, GroupsThousandsWithCommasWhateverTheLocale) {
+    struct Case {
+        long long value;
+        const char* text;
+    } cases[] = {
+        {0, "0"},          {999, "999"},          {1000, "1,000"},        {1234, "1,234"},
+        {10012, "10,012"}, {100000, "100,000"},   {1234567, "1,234,567"}, {-1234, "-1,234"},
+        {-999, "-999"},    {-100000, "-100,000"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(kit::GroupThousands(c.value), c.text) << c.value;
+}
+
 }  // namespace
