@@ -1,7 +1,7 @@
 // Damaged, cut and made-up files of every format the tags plugin reads: each is refused or
-// read into a reader whose values a real file could have, without a crash, a hang or an
-// allocation sized by what a header claims. The files are small (tens of kilobytes), so
-// any memory beyond a few megabytes was sized by a header.
+// read into readers whose values (tags, cover, gains) a real file could have, without a
+// crash, a hang or an allocation sized by what a header claims. The files are small (tens
+// of kilobytes), so any memory beyond a few megabytes was sized by a header.
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 
@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstring>
 #include <functional>
+#include <optional>
 
 #include "audio_fixtures.h"
 #include "bounded_call.h"
@@ -193,19 +194,27 @@ void ExpectPlausible(quorvel::TagReader& r, double maxLength) {
     EXPECT_LE(r.bitrate(), media_limits::kMaxBitrate);
 }
 
-void ReadBothWithin(const std::string& path, double maxLength) {
+void ReadEachWithin(const std::string& path, double maxLength) {
     const long peakBefore = PeakResidentKiB();
     std::unique_ptr<quorvel::TagReader> tags;
     std::unique_ptr<quorvel::PictureReader> picture;
+    std::optional<quorvel::GainTags> gains;
     EXPECT_TRUE(ReturnsWithin([&] {
         tags = CreateTagReader(path);
         picture = CreatePictureReader(path);
+        gains = ReadGainTags(path);
     })) << "a reader froze";
     EXPECT_LT(PeakResidentKiB() - peakBefore, kMaxGrowthKiB) << "memory sized by a header";
     if (tags) ExpectPlausible(*tags, maxLength);
     if (picture) {
         EXPECT_GE(picture->size(), 0);
         EXPECT_LE(picture->size(), media_limits::kMaxPictureBytes);
+    }
+    if (gains) {
+        for (double db : {gains->trackGainDb, gains->albumGainDb})
+            EXPECT_TRUE(std::isnan(db) || std::fabs(db) <= 60.0) << db;
+        for (double peak : {gains->trackPeak, gains->albumPeak})
+            EXPECT_TRUE(std::isnan(peak) || (peak > 0.0 && peak <= 100.0)) << peak;
     }
 }
 
@@ -230,7 +239,7 @@ TEST(HostileFiles, DamagedAndCutFilesOfEveryFormatAreRefusedOrReadPlausibly) {
             SCOPED_TRACE("codec " + std::to_string(int(codec)) + " " + name);
             const std::string path = dir.file("damaged");
             ASSERT_TRUE(fx::WriteBytes(path, damage(good)));
-            ReadBothWithin(path, media_limits::kMaxTrackSeconds);
+            ReadEachWithin(path, media_limits::kMaxTrackSeconds);
         }
     }
 }
@@ -246,7 +255,7 @@ TEST(HostileFiles, MadeUpSizesAndCountsAreRefusedOrReadWithinTheFile) {
         const Bytes madeUp = c.damage(good);
         ASSERT_NE(madeUp, good) << "the field to overwrite was not found";
         ASSERT_TRUE(fx::WriteBytes(path, madeUp));
-        ReadBothWithin(path, c.maxLength);
+        ReadEachWithin(path, c.maxLength);
     }
 }
 
