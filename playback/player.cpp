@@ -1,5 +1,6 @@
 #include "playback/player.h"
 
+#include <algorithm>
 #include <cmath>
 #include <ctime>
 #include <utility>
@@ -95,8 +96,33 @@ void Player::PlayTrack(int index, bool manual) {
     if (dropped) output->discardBuffered();
     positionSeconds_ = 0.0;
 
+    quorvel::PcmSource* source = OpenChosenTrack(index < 0);
+    // A file that cannot be opened is passed over: playback goes on with the next queued
+    // path or row that opens, once round the list at most, rather than stopping in silence.
+    const size_t attempts = pathList_.size() + playQueue_.size();
+    for (size_t tried = 1; !source && tried < attempts; ++tried) {
+        const bool fromQueue = !playQueue_.empty();
+        if (!fromQueue) {
+            const int count = static_cast<int>(pathList_.size());
+            currentIndex_ = (std::clamp(currentIndex_, -1, count - 1) + 1) % count;
+        }
+        source = OpenChosenTrack(fromQueue);
+    }
+    if (!source) {
+        // Nothing opened: the row after the last one tried is current, nothing plays.
+        MoveByOne(+1);
+        return;
+    }
+    lengthSeconds_ = source->length();
+    gainFactor_ = TrackGain(currentPath_);
+    endOfStream_.store(false, std::memory_order_release);
+    source_.store(source, std::memory_order_release);
+    decoderWake_.Notify();
+}
+
+quorvel::PcmSource* Player::OpenChosenTrack(bool fromQueue) {
     quorvel::PcmSource* source = nullptr;
-    if (!playQueue_.empty() && index < 0) {
+    if (fromQueue && !playQueue_.empty()) {
         std::string head = std::move(playQueue_.front());
         playQueue_.erase(playQueue_.begin());
         source = OpenSource(head);
@@ -110,17 +136,14 @@ void Player::PlayTrack(int index, bool manual) {
     } else if (currentIndex_ >= 0 && static_cast<size_t>(currentIndex_) < pathList_.size()) {
         currentPath_ = pathList_[static_cast<size_t>(currentIndex_)];
         source = OpenSource(currentPath_);
+    } else {
+        return nullptr;
     }
     if (!source) {
-        // Nothing is loaded now, so this only moves the current row.
-        NextTrack();
-        return;
+        lastOpenFailure_ = currentPath_.substr(0, currentPath_.find('\0'));
+        openFailures_.fetch_add(1, std::memory_order_acq_rel);
     }
-    lengthSeconds_ = source->length();
-    gainFactor_ = TrackGain(currentPath_);
-    endOfStream_.store(false, std::memory_order_release);
-    source_.store(source, std::memory_order_release);
-    decoderWake_.Notify();
+    return source;
 }
 
 void Player::StopPlayback() {

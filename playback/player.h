@@ -99,6 +99,10 @@ class Player {
     void SetVolumeDecibels(double decibels);
     // Mutes, or restores the volume saved at muting. Decided by the volume, not the flag.
     void ToggleMuted();
+    // Files that could not be opened when they should have played: how many so far (any
+    // thread), and the path of the last (PlayerLock held).
+    uint32_t openFailures() const { return openFailures_.load(std::memory_order_acquire); }
+    const std::string& lastOpenFailure() const { return lastOpenFailure_; }
     // Gapless and ReplayGain settings; a new ReplayGain mode applies from the next track
     // opened, a new gapless setting from the next track end.
     void SetPlaybackSettings(const PlaybackSettings& settings) { playbackSettings_ = settings; }
@@ -228,6 +232,9 @@ class Player {
     int ReadBlock(quorvel::PcmSource& source, double gain);
     void FillFifo();
     double TrackGain(const std::string& address);
+    // Opens the queue head (fromQueue) or the current row and makes it the current path;
+    // null when it does not open, which is counted as an open failure.
+    quorvel::PcmSource* OpenChosenTrack(bool fromQueue);
     // Opens what a play address names (track_address.h); null when no plugin can.
     quorvel::PcmSource* OpenSource(const std::string& address);
     int RowOf(const std::string& path, int hint) const;
@@ -255,6 +262,8 @@ class Player {
     std::atomic<quorvel::PcmSource*> source_{nullptr};
     double positionSeconds_ = 0.0;
     std::atomic<bool> endOfStream_{false};
+    std::atomic<uint32_t> openFailures_{0};
+    std::string lastOpenFailure_;
     double gainFactor_ = 1.0;  // the current track's ReplayGain
     std::unique_ptr<UpcomingTrack> upcoming_;
     // No track could follow the current one gaplessly (none chosen, or it did not open):

@@ -261,7 +261,7 @@ TEST(PlayerSequencing, QueuedPathNotInPlaylistPlaysAndKeepsCurrentRow) {
     EXPECT_EQ(player.currentIndex(), 2);
 }
 
-TEST(PlayerSequencing, UnopenableRowReachedAtTrackEndStopsWithFollowingRowCurrent) {
+TEST(PlayerSequencing, UnopenableRowReachedAtTrackEndIsPassedOverAndTold) {
     Engine engine(4);
     engine.unopenable = {Engine::Path(1)};
     engine.Start();
@@ -271,15 +271,14 @@ TEST(PlayerSequencing, UnopenableRowReachedAtTrackEndStopsWithFollowingRowCurren
 
     engine.PlayOut();
 
-    EXPECT_FALSE(player.isLoaded());
-    EXPECT_EQ(player.currentIndex(), 2);
-    EXPECT_TRUE(engine.output.running) << "the output keeps rendering silence";
-    player.PlayTrack(-1, true);
-    EXPECT_EQ(player.currentPath(), Engine::Path(2));
     EXPECT_TRUE(player.isLoaded());
+    EXPECT_EQ(player.currentIndex(), 2);
+    EXPECT_EQ(player.currentPath(), Engine::Path(2));
+    EXPECT_EQ(player.openFailures(), 1u);
+    EXPECT_EQ(player.lastOpenFailure(), Engine::Path(1));
 }
 
-TEST(PlayerSequencing, UnopenableQueuedPathIsDroppedFromQueue) {
+TEST(PlayerSequencing, UnopenableQueuedPathIsDroppedAndTheNextQueuedPlays) {
     Engine engine(3);
     engine.unopenable = {"/gone.flac"};
     engine.Start();
@@ -289,8 +288,23 @@ TEST(PlayerSequencing, UnopenableQueuedPathIsDroppedFromQueue) {
 
     player.PlayTrack(-1, true);
 
+    EXPECT_TRUE(player.isLoaded());
+    EXPECT_EQ(player.currentIndex(), 2);
+    EXPECT_TRUE(player.playQueue().empty());
+    EXPECT_EQ(player.lastOpenFailure(), "/gone.flac");
+}
+
+TEST(PlayerSequencing, WhenNoRowOpensPlaybackStopsAfterOneRoundOfTheList) {
+    Engine engine(3);
+    engine.unopenable = {Engine::Path(0), Engine::Path(1), Engine::Path(2)};
+    engine.Start();
+    playback::Player& player = engine.player();
+    PlayerLockGuard lock(PlayerLock());
+
+    player.PlayTrack(1, true);
+
     EXPECT_FALSE(player.isLoaded());
-    EXPECT_EQ(player.playQueue(), playback::PlayQueue{Engine::Path(2)});
+    EXPECT_EQ(player.openFailures(), 3u);
 }
 
 TEST(PlayerSequencing, StopAfterCurrentPlaysRemainingQueueThenStops) {
