@@ -10,6 +10,7 @@
 #include <chrono>
 #include <cstdio>
 
+#include "kit/number_text.h"
 #include "kit/thread_priority.h"
 #include "plugin_host/plugin_host.h"
 #include "resources/resource_ids.h"
@@ -23,7 +24,6 @@ namespace {
 constexpr char kSection[] = "quorvel";
 constexpr char kPreferences[] = "preferences";
 constexpr char kTitle[] = "Properties";
-constexpr char kLoadingTitle[] = "Properties | Loading...";
 // The "Value" column takes the list's width but the "Key" column and this margin.
 constexpr int kValueColumnMargin = 20;
 
@@ -40,6 +40,13 @@ std::string ColumnKey(const char* family, int index) {
     char key[48];
     std::snprintf(key, sizeof key, "properties_%s_%02d", family, index);
     return key;
+}
+
+// "Properties | Loading 1,234 of 10,012" until every file had its turn, then "Properties".
+std::string TitleText(size_t done, size_t total) {
+    if (done >= total) return kTitle;
+    return std::string(kTitle) + " | Loading " + kit::GroupThousands(static_cast<long long>(done)) +
+           " of " + kit::GroupThousands(static_cast<long long>(total));
 }
 
 // 0xRRGGBB as a colour.
@@ -139,6 +146,7 @@ bool PropertiesWindow::OnInit() {
     SetColors(settings_.ReadInt(kPreferences, "pl_bg_color", 0),
               settings_.ReadInt(kPreferences, "pl_txt_color", 0xC0C0C0));
 
+    ShowTitle(TitleText(0, paths_.size()));
     if (!loader_.joinable()) {
         stop_ = false;
         loader_ = std::thread([this] { LoaderMain(); });
@@ -193,6 +201,7 @@ void PropertiesWindow::LoaderMain() {
                 ready_.push_back(std::move(reader));
                 break;
             }
+            ++passedOver_;
         }
         wake_.wait_for(lock, std::chrono::milliseconds(options_.loaderPauseMs),
                        [this] { return stop_.load(); });
@@ -220,6 +229,7 @@ void PropertiesWindow::OnTimer(int id) {
 
 void PropertiesWindow::ShowNextBlock() {
     std::unique_ptr<quorvel::TagReader> reader;
+    size_t passedOver, total;
     {
         // The loader holds the lock only for moments, but a loader thread that is not
         // scheduled while it holds it must not stop the interface: the next tick looks again.
@@ -232,16 +242,22 @@ void PropertiesWindow::ShowNextBlock() {
             reader = std::move(ready_.front());
             ready_.pop_front();
         }
+        passedOver = passedOver_;
+        total = paths_.size();
     }
-    const char* title = reader ? kLoadingTitle : kTitle;
-    if (title_ != title) {
-        title_ = title;
-        setWindowTitle(QString::fromLatin1(title));
+    if (reader) {
+        list_->setUpdatesEnabled(false);
+        model_->AppendBlock(PropertyRows(*reader));
+        list_->setUpdatesEnabled(true);
+        ++shown_;
     }
-    if (!reader) return;
-    list_->setUpdatesEnabled(false);
-    model_->AppendBlock(PropertyRows(*reader));
-    list_->setUpdatesEnabled(true);
+    ShowTitle(TitleText(shown_ + passedOver, total));
+}
+
+void PropertiesWindow::ShowTitle(const std::string& title) {
+    if (title_ == title) return;
+    title_ = title;
+    setWindowTitle(QString::fromStdString(title));
 }
 
 void PropertiesWindow::OnSize(kit::SizeKind kind) {

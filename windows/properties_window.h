@@ -1,8 +1,9 @@
 // The properties window: the tags and technical data of the tracks that were selected when
 // it opened, one block of key/value rows per file. A loader thread makes a tag reader for
 // each file; the window takes one finished reader per tick and adds its block, so a long
-// selection fills in while the title reads "Properties | Loading...". Modeless and single:
-// the selection is fixed at opening.
+// selection fills in while the title counts the files done ("Properties | Loading 1,234 of
+// 10,012", a file no plugin reads counting as done). Modeless and single: the selection is
+// fixed at opening.
 //
 // Threads: the window lives on the UI thread. The loader thread only makes tag readers and
 // queues them; the UI thread reads and destroys them. Closing the window stops and joins the
@@ -85,6 +86,7 @@ class PropertiesWindow : public kit::Dialog {
     void LoaderMain();
     void StopLoader();
     void ShowNextBlock();
+    void ShowTitle(const std::string& title);
     void RestoreColumns();
     void SaveState();
     void FitValueColumn();
@@ -95,11 +97,14 @@ class PropertiesWindow : public kit::Dialog {
     QTableView* list_ = nullptr;
     PropertiesModel* model_ = nullptr;
     std::string title_;
+    size_t shown_ = 0;  // blocks in the list
 
-    // Guarded by lock_: the paths, the next one to open and the finished readers.
+    // Guarded by lock_: the paths, the next one to open, how many no plugin read and the
+    // finished readers.
     std::mutex lock_;
     std::vector<std::string> paths_;
     size_t nextPath_ = 0;
+    size_t passedOver_ = 0;
     std::deque<std::unique_ptr<quorvel::TagReader>> ready_;
 
     std::condition_variable wake_;  // with lock_: ends the loader's pause at once on close

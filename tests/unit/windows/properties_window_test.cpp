@@ -3,8 +3,10 @@
 #include "windows/properties_window.h"
 
 #include <QHeaderView>
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <regex>
 #include <set>
 #include <thread>
 
@@ -88,7 +90,7 @@ const std::vector<std::string> kBlockKeys = {
 TEST_F(PropertiesWindowTest, OneTrackIsOneBlockFromTheFirstRow) {
     PropertiesWindow* window = Open({"/ok/a.flac"});
     ASSERT_NE(window, nullptr);
-    EXPECT_EQ(window->windowTitle().toStdString(), "Properties");
+    EXPECT_EQ(window->windowTitle().toStdString(), "Properties | Loading 0 of 1");
     ASSERT_TRUE(ServeUntilIdle(window));
     ASSERT_EQ(window->RowCount(), 16);
     EXPECT_EQ(Keys(window, 0, 16), kBlockKeys);
@@ -193,13 +195,52 @@ TEST_F(PropertiesWindowTest, NoReadableFileLeavesTheListEmpty) {
     Close();
 }
 
+TEST_F(PropertiesWindowTest, TheTitleCountsTheFilesDoneUntilAllHadTheirTurn) {
+    // Every tenth file is one no plugin reads: it counts as done all the same.
+    std::vector<std::string> paths;
+    for (int i = 0; i < 1100; ++i)
+        paths.push_back((i % 10 == 3 ? "/gone/" : "/ok/") + std::to_string(i) + ".flac");
+    PropertiesOptions options = Readers();
+    options.timerPeriodMs = 1;
+    options.loaderPauseMs = 0;
+    std::vector<std::string> titles;
+    PropertiesWindow* window = Open(paths, options);
+    titles.push_back(window->windowTitle().toStdString());
+    QObject::connect(window, &QWidget::windowTitleChanged,
+                     [&](const QString& title) { titles.push_back(title.toStdString()); });
+    ASSERT_TRUE(ServeUntilIdle(window));
+    EXPECT_EQ(window->RowCount(), 990 * 17 - 1);
+
+    ASSERT_GE(titles.size(), 3u);
+    EXPECT_EQ(titles.front(), "Properties | Loading 0 of 1,100");
+    EXPECT_EQ(titles.back(), "Properties");
+    const std::regex loading("Properties \\| Loading ([0-9]{1,3}(,[0-9]{3})?) of 1,100");
+    long previous = -1;
+    bool pastAThousand = false;
+    for (size_t i = 0; i + 1 < titles.size(); ++i) {
+        std::smatch match;
+        ASSERT_TRUE(std::regex_match(titles[i], match, loading)) << titles[i];
+        std::string digits = match[1];
+        digits.erase(std::remove(digits.begin(), digits.end(), ','), digits.end());
+        const long done = std::stol(digits);
+        EXPECT_GT(done, previous) << titles[i];
+        EXPECT_LT(done, 1100);
+        pastAThousand |= done >= 1000;
+        previous = done;
+    }
+    EXPECT_TRUE(pastAThousand);
+    Close();
+}
+
 TEST_F(PropertiesWindowTest, ClosingWhileTheLoaderReadsEndsAtOnceAndFreesEveryReader) {
     std::vector<std::string> paths;
     for (int i = 0; i < 200; ++i) paths.push_back("/ok/" + std::to_string(i) + ".flac");
     PropertiesWindow* window = Open(paths, Readers(5));
     // Some blocks shown, more readers queued, the loader inside a read.
     ASSERT_TRUE(ServeUntil([&] { return window->RowCount() >= 16; }));
-    EXPECT_EQ(window->windowTitle().toStdString(), "Properties | Loading...");
+    EXPECT_TRUE(std::regex_match(window->windowTitle().toStdString(),
+                                 std::regex("Properties \\| Loading [0-9]+ of 200")))
+        << window->windowTitle().toStdString();
     Close();
     EXPECT_EQ(CountedTags::live, 0);
 }
