@@ -53,6 +53,9 @@ quorvel::PictureReader* CreatePictureReader(const char* path);
 // The gain tags of the file from the first "rgain" record that reads it. False (and `out`
 // all NaN) when no record could read the file. Never throws.
 bool ReadGainTags(const char* path, quorvel::GainTags& out) noexcept;
+// The cue sheet embedded in the file, as UTF-8 cue text, from the first "cuesht" record that
+// reads the file; "" when none holds one (or it is larger than `limit` bytes). Never throws.
+std::string ReadEmbeddedCueSheet(const char* path, std::size_t limit) noexcept;
 quorvel::AudioOutput* CreateAudioStreamer(const char* systemName);
 quorvel::SettingsPage* CreateAudioPropertiesPage(const char* systemName);
 

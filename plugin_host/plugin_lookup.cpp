@@ -69,6 +69,41 @@ bool ReadGainTags(const char* path, quorvel::GainTags& out) noexcept {
     return false;
 }
 
+namespace {
+
+// One record's sheet: asks for the size, then reads. The file may change between the two
+// calls; a second answer that does not fit gives up rather than asking for ever.
+std::string ReadCueSheetFrom(const quorvel::CueSheetReaderRecord& record, const char* path,
+                             std::size_t limit, bool& answered) {
+    answered = false;
+    const int needed = record.read(path, nullptr, 0);
+    if (needed < 0) return {};
+    answered = true;
+    if (needed == 0 || static_cast<std::size_t>(needed) > limit) return {};
+    std::string text(static_cast<std::size_t>(needed), '\0');
+    const int written = record.read(path, text.data(), needed);
+    if (written <= 0 || written > needed) return {};
+    text.resize(static_cast<std::size_t>(written));
+    return text;
+}
+
+}  // namespace
+
+std::string ReadEmbeddedCueSheet(const char* path, std::size_t limit) noexcept try {
+    if (!path) return {};
+    for (const auto& [address, name] : Registrations()) {
+        if (name != quorvel::kCueSheetReaderName || address == 0) continue;
+        const auto& record = *reinterpret_cast<const quorvel::CueSheetReaderRecord*>(address);
+        if (!record.read) continue;
+        bool answered = false;
+        std::string text = ReadCueSheetFrom(record, path, limit, answered);
+        if (answered) return text;
+    }
+    return {};
+} catch (...) {
+    return {};  // out of memory for the text
+}
+
 quorvel::AudioOutput* CreateAudioStreamer(const char* systemName) {
     if (!systemName) return nullptr;
     return CreateForSystem<quorvel::AudioStreamerRecord>(quorvel::kAudioStreamerPrefix, systemName);

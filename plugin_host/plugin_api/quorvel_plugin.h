@@ -120,6 +120,7 @@ inline constexpr const char kPcmSourceName[] = "pcmsrc";
 inline constexpr const char kTaggerName[] = "tagger";
 inline constexpr const char kPictureReaderName[] = "apic";
 inline constexpr const char kGainReaderName[] = "rgain";
+inline constexpr const char kCueSheetReaderName[] = "cuesht";
 inline constexpr const char kAudioDevicePrefix[] = "audio_device:";          // + system
 inline constexpr const char kAudioStreamerPrefix[] = "audio_streamer:";      // + system
 inline constexpr const char kAudioPropertiesPrefix[] = "audio_properties:";  // + system
@@ -164,6 +165,16 @@ struct GainTags {
 // cheap enough to call when a track starts. Any thread; reentrant.
 struct GainReaderRecord {
     int (*read)(const char* path, GainTags* out);
+};
+// "cuesht": first entry. The cue sheet embedded in the file (a FLAC CUESHEET block, or a
+// "CUESHEET" tag holding cue text) as UTF-8 cue text; its FILE lines may name any file, the
+// host takes the tracks as the file's own. Writes at most `size` bytes to `buffer` (no
+// terminating NUL) and returns how many it wrote; when `size` is too small (or `buffer` is
+// null) it writes nothing and returns the size needed. 0: the plugin read the file and it
+// holds no sheet; negative: the plugin cannot read the file (the host then asks the next
+// record). Reads only the file's header and tags. Any thread; reentrant.
+struct CueSheetReaderRecord {
+    int (*read)(const char* path, char* buffer, int size);
 };
 // "audio_streamer:<system>": first entry, no argument. Called on the UI thread when the
 // audio system starts. A new output owned by the caller, not yet opened, or null.

@@ -1,7 +1,8 @@
-// Registers the tag reader ("tagger"), the embedded-picture reader ("apic") and the
-// ReplayGain reader ("rgain").
+// Registers the tag reader ("tagger"), the embedded-picture reader ("apic"), the
+// ReplayGain reader ("rgain") and the embedded cue sheet reader ("cuesht").
 #include <quorvel_plugin.h>
 
+#include "cue_sheet_reader.h"
 #include "gain_reader.h"
 #include "picture_reader.h"
 #include "tag_reader.h"
@@ -11,6 +12,7 @@ namespace {
 quorvel::TaggerRecord taggerRecord{&tags::CreateTagReader};
 quorvel::PictureReaderRecord pictureRecord{&tags::CreatePictureReader};
 quorvel::GainReaderRecord gainRecord{&tags::ReadGainTags};
+quorvel::CueSheetReaderRecord cueSheetRecord{&tags::ReadCueSheet};
 
 }  // namespace
 
@@ -19,7 +21,8 @@ QUORVEL_PLUGIN_ENTRY(void* /*module*/, quorvel::PluginInfo* info) try {
     if (!info || !info->Register) return 0;
     const bool ok = info->Register(quorvel::kTaggerName, &taggerRecord) == 1 &&
                     info->Register(quorvel::kPictureReaderName, &pictureRecord) == 1 &&
-                    info->Register(quorvel::kGainReaderName, &gainRecord) == 1;
+                    info->Register(quorvel::kGainReaderName, &gainRecord) == 1 &&
+                    info->Register(quorvel::kCueSheetReaderName, &cueSheetRecord) == 1;
     return ok ? 1 : 0;
 } catch (...) {
     return 0;
