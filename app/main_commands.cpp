@@ -98,6 +98,11 @@ void MainDialog::CloseTrackWindows() {
     if (state_.artwork) state_.artwork->Destroy();
 }
 
+void MainDialog::TellUnplayableOutput() {
+    const std::string reason = audio_ ? audio_->TakeUntoldFailure() : std::string();
+    if (!reason.empty()) kit::Ui().MessageBox(this, "Quorvel error", reason);
+}
+
 void MainDialog::RegisterCommands() {
     // One Player operation under the PlayerLock, held for that operation only.
     auto onPlayer = [this](void (*operation)(Player&)) -> std::function<void()> {
@@ -172,7 +177,14 @@ void MainDialog::RegisterCommands() {
         {res::kCmdPause, onPlayer([](Player& p) { p.TogglePause(); })},
         {res::kCmdPrevious, onPlayer([](Player& p) { p.PreviousTrack(); })},
         {res::kCmdNext, onPlayer([](Player& p) { p.NextTrack(); })},
-        {res::kCmdPlay, onPlayer([](Player& p) { p.PlayTrack(-1, true); })},
+        {res::kCmdPlay,
+         [this] {
+             {
+                 PlayerLockGuard lock(PlayerLock());
+                 player_->PlayTrack(-1, true);
+             }
+             TellUnplayableOutput();
+         }},
         {res::kCmdStop, onPlayer([](Player& p) { p.StopPlayback(); })},
         {res::kCmdStopAfterCurrent, onPlayer([](Player& p) { p.ToggleStopAfterCurrent(); })},
         // The target is passed on unchanged, also below 0 or past the end.

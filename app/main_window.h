@@ -150,6 +150,8 @@ class MainDialog : public kit::Dialog {
     void PlayOpenedFiles();
     // Fills `commands_` (main_commands.cpp).
     void RegisterCommands();
+    // Says once why Play cannot be heard when the output did not open.
+    void TellUnplayableOutput();
     // Asks for a file name and writes the playlist there.
     void SavePlaylist();
     // The track windows: properties and preview of the selected rows, the current cover.

@@ -83,9 +83,13 @@ void AudioSystem::Start(QWidget* mainWindow) {
     const double rate = output->sampleRate();
     outputRate_.store(rate, std::memory_order_release);
     hardwareSampleRate.store(rate, std::memory_order_release);
+    outputOpen_.store(opened, std::memory_order_release);
+    untoldFailure_.clear();
     if (!opened) {
         kit::Ui().MessageBox(mainWindow, "Quorvel error",
                              "Quorvel cannot initialize the audio system: " + name);
+        untoldFailure_ = "Quorvel cannot play: the audio system " + name +
+                         " could not be initialized. Choose another one in the preferences.";
     }
 }
 
@@ -101,6 +105,7 @@ void AudioSystem::Stop() {
         // Detached under the PlayerLock, so that no Player operation on another thread can
         // reach the output while it is closed and destroyed below.
         output_.store(nullptr, std::memory_order_release);
+        outputOpen_.store(false, std::memory_order_release);
         outputRate_.store(0.0, std::memory_order_release);
         hardwareSampleRate.store(0.0, std::memory_order_release);
     }

@@ -14,6 +14,7 @@
 #include <functional>
 #include <string>
 #include <thread>
+#include <utility>
 
 #include "quorvel_plugin.h"
 
@@ -80,6 +81,12 @@ class AudioSystem {
     // thread.
     double outputRate() const { return outputRate_.load(std::memory_order_acquire); }
 
+    // The output opened at the last Start, so something can be heard. Any thread.
+    bool OutputOpen() const { return outputOpen_.load(std::memory_order_acquire); }
+    // Why the output did not open, the first time it is asked after each failed Start
+    // (so that pressing Play says it once); "" otherwise. UI thread.
+    std::string TakeUntoldFailure() { return std::exchange(untoldFailure_, std::string()); }
+
     // One decoding cycle without the sleep (AudioThreadMode::kManual; tests).
     void RunCycle();
 
@@ -96,6 +103,8 @@ class AudioSystem {
     std::atomic<quorvel::AudioOutput*> output_{nullptr};
     std::atomic<double> outputRate_{0.0};
     std::atomic<bool> threadExists_{false};
+    std::atomic<bool> outputOpen_{false};
+    std::string untoldFailure_;  // UI thread only
     std::atomic<bool> audioThreadQuit_{false};
     std::thread thread_;  // UI thread only
 };

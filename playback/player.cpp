@@ -72,7 +72,9 @@ void Player::DestroySource() {
 }
 
 void Player::PlayTrack(int index, bool manual) {
-    if (!AudioSystemRunning()) return;
+    // Without an open output nothing could be heard: the state stays Stopped rather than
+    // showing a track that plays in silence.
+    if (!AudioSystemRunning() || !audioSystem_->OutputOpen()) return;
     if (manual) stopAfterCurrent_ = false;
     if (index >= 0) currentIndex_ = index;
     if (pathList_.empty()) {

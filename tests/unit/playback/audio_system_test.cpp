@@ -45,6 +45,16 @@ TEST_F(AudioSystemTest, FailedOpenShowsMessageNamingSystemAndStaysRunning) {
         EXPECT_EQ(ui_.messages[0].text, "Quorvel cannot initialize the audio system: " +
                                             (name.empty() ? std::string("ALSA") : name));
         EXPECT_TRUE(engine.system().IsRunning());
+
+        // Play stays Stopped, and the reason is there to tell once.
+        {
+            playback::PlayerLockGuard lock(playback::PlayerLock());
+            engine.player().PlayTrack(0, true);
+            EXPECT_FALSE(engine.player().isLoaded());
+        }
+        EXPECT_NE(engine.system().TakeUntoldFailure().find("could not be initialized"),
+                  std::string::npos);
+        EXPECT_EQ(engine.system().TakeUntoldFailure(), "");
     }
 }
 
