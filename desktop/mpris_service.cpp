@@ -13,6 +13,7 @@
 #include "desktop/cover_file.h"
 #include "desktop/mpris_adaptors.h"
 #include "desktop/volume_scale.h"
+#include "kit/file_title.h"
 #include "playback/player.h"
 #include "playback/player_lock.h"
 #include "resources/resource_ids.h"
@@ -38,12 +39,6 @@ qlonglong Microseconds(double seconds) {
 
 QString FromUtf8(const std::string& text) {
     return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
-}
-
-// The file name without its folder, for a track that has no title in the list.
-std::string FileName(const std::string& path) {
-    const size_t slash = path.find_last_of("/\\");
-    return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
 // A session bus is announced by its address, or listens at the user's runtime folder.
@@ -356,7 +351,8 @@ QVariantMap MprisService::Metadata(const PlayerView& view) {
     if (view.path.empty()) return map;
     TrackTexts texts;
     if (view.trackRow >= 0 && links_.rowTexts) texts = links_.rowTexts(view.trackRow);
-    if (texts.title.empty()) texts.title = FileName(view.path);
+    // A row from a playlist saved without a title goes by its file's name, as new rows do.
+    if (texts.title.empty()) texts.title = kit::FileTitle(view.path);
     map.insert(QStringLiteral("xesam:title"), FromUtf8(texts.title));
     if (!texts.artist.empty())
         map.insert(QStringLiteral("xesam:artist"), QStringList{FromUtf8(texts.artist)});

@@ -4,6 +4,7 @@
 #include <cstdarg>
 #include <cstdio>
 
+#include "kit/file_title.h"
 #include "kit/number_text.h"
 #include "quorvel_plugin.h"
 
@@ -80,6 +81,9 @@ CellTexts CellsFromTags(quorvel::TagReader& tags, int row) {
     cells[13] = tags.fileExtension();
     cells[15] = tags.sha1();
     cells[1] = FormatRowNumber(row);
+    // An untagged file goes by its name, so that the list, sorting, find and the saved
+    // playlist all show the same title.
+    if (cells[2].empty()) cells[2] = kit::FileTitle(cells[12].empty() ? cells[16] : cells[12]);
     return cells;
 }
 

@@ -24,7 +24,8 @@ std::string FormatFileSize(int64_t bytes);        // "8.60 MB"
 std::string FormatRowNumber(int row);             // row index 0 gives "1"
 
 // The 18 cells of the row that will stand at index `row`, in column-table order. Reads
-// every getter of `tags` once; the texts are copied.
+// every getter of `tags` once; the texts are copied. A file without a title tag takes its
+// file name without the extension as its title.
 CellTexts CellsFromTags(quorvel::TagReader& tags, int row);
 
 }  // namespace playlist

@@ -183,8 +183,8 @@ TEST_F(MprisEndToEnd, PlayerctlDrivesPlaybackAndReadsWhatTheOutputHears) {
     ASSERT_EQ(Ctl({"next"}).exitCode, 0);
     EXPECT_TRUE(WaitUntil([&] { return Status() == "Playing"; }));
     EXPECT_EQ(Ctl({"metadata", "xesam:url"}).out, fileUrl + "/high.flac");
-    // No tags: the file name stands for the title.
-    EXPECT_EQ(Ctl({"metadata", "xesam:title"}).out, "high.flac");
+    // No tags: the file name without its extension stands for the title.
+    EXPECT_EQ(Ctl({"metadata", "xesam:title"}).out, "high");
     EXPECT_TRUE(WaitUntil([&] { return Number({"position"}) > 1.0; }));
     ASSERT_EQ(Ctl({"stop"}).exitCode, 0);
     EXPECT_TRUE(WaitUntil([&] { return Status() == "Stopped"; }));
