@@ -3,6 +3,7 @@
 #include <cstdlib>
 
 #include "kit/ui_services.h"
+#include "playlist/cue_rows.h"
 #include "playlist/formats/text_lines.h"
 #include "playlist/playlist_writer.h"
 
@@ -33,7 +34,8 @@ class RowEntries : public formats::EntrySource {
     size_t size() const override { return static_cast<size_t>(rows_.size()); }
     formats::EntryView at(size_t index) const override {
         const int row = static_cast<int>(index);
-        return {rows_.cell(row, kPathCell), rows_.cell(row, kTitleCell),
+        // Other programs' lists name files: a track of an image stands there as its image.
+        return {RowFilePath(rows_.cell(row, kPathCell)), rows_.cell(row, kTitleCell),
                 rows_.cell(row, kArtistCell), Seconds(rows_.cell(row, kLengthCell))};
     }
 

@@ -8,6 +8,7 @@
 #include "playback/player.h"
 #include "playback/player_lock.h"
 #include "playlist/cell_text.h"
+#include "playlist/cue_rows.h"
 #include "playlist/foreign_playlists.h"
 #include "playlist/playlist_reader.h"
 #include "playlist/playlist_writer.h"
@@ -87,27 +88,38 @@ void Playlist::AppendRows(std::vector<CellTexts>& rows, const std::vector<std::s
 }
 
 void Playlist::AddFile(const std::string& path) {
-    std::unique_ptr<quorvel::TagReader> tags(createTagger_(path.c_str()));
-    if (!tags) return;
-    std::vector<CellTexts> rows(1);
-    rows[0] = CellsFromTags(*tags, 0);
-    tags.reset();
-    // The PathList holds the path as given until the next SyncPaths.
-    const std::vector<std::string> paths{path};
-    ui_.Run([&] { AppendRows(rows, &paths); });
+    FileRows file = ReadFileRows(path, createTagger_);
+    if (!file.problem.empty())
+        ui_.Run([&] { emit rowsRefused(QString::fromStdString(file.problem)); });
+    if (file.rows.empty()) return;
+    // The PathList holds the path as given until the next SyncPaths; a track's, its address.
+    std::vector<std::string> paths;
+    for (const CellTexts& row : file.rows)
+        paths.push_back(RowTrackRange(row[kPathCell]) ? row[kPathCell] : path);
+    ui_.Run([&] { AppendRows(file.rows, &paths); });
 }
 
 bool Playlist::AddRows(std::vector<ReadRow>& read) {
     std::vector<CellTexts> rows;
     std::vector<std::string> paths;
+    std::string problems;
     rows.reserve(read.size());
     paths.reserve(read.size());
     for (ReadRow& row : read) {
+        if (!row.problem.empty()) problems += (problems.empty() ? "" : "\n\n") + row.problem;
         if (!row.cells) continue;
+        // A track of an image is known to the Player by its play address, not its image.
+        const bool track = RowTrackRange((*row.cells)[kPathCell]).has_value();
+        paths.push_back(track ? (*row.cells)[kPathCell] : std::move(row.path));
         rows.push_back(std::move(*row.cells));
-        paths.push_back(std::move(row.path));
+        for (CellTexts& more : row.more) {
+            paths.push_back(more[kPathCell]);
+            rows.push_back(std::move(more));
+        }
     }
     read.clear();
+    if (!problems.empty() && !ui_.Run([&] { emit rowsRefused(QString::fromStdString(problems)); }))
+        return false;
     if (rows.empty()) return true;
     return ui_.Run([&] { AppendRows(rows, &paths); });
 }

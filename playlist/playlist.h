@@ -58,7 +58,8 @@ class Playlist : public QObject {
 
     // --- Any thread ---
 
-    // Appends one row for the file, or nothing when no tagger accepts it.
+    // Appends one row for the file (one per track for a cue sheet or an image with one),
+    // or nothing when no tagger accepts it.
     void AddFile(const std::string& path);
     // Appends rows read ahead (row_reader.h), in order, in one change of the list: rows
     // without cells are skipped. False when the UI is shutting down and nothing was added.
@@ -128,7 +129,13 @@ class Playlist : public QObject {
 
   signals:
     void rowToShow(int row);
+    // Files were not added, or not whole (a cue sheet whose image is missing, a damaged
+    // sheet): what the user is told, one paragraph a file.
+    void rowsRefused(const QString& text);
     void listFocusWanted();
+    // `count` files an add skipped: no plugin reads them, or they cannot be read. Sent by
+    // whoever appends read rows (the file adder, the file tasks), from its own thread.
+    void filesRefused(int count);
 
   private:
     // Appends finished rows and their paths together. UI thread.

@@ -3,6 +3,8 @@
 #include <QString>
 #include <charconv>
 
+#include "playlist/cue_rows.h"
+
 namespace playlist {
 
 PlaylistModel::PlaylistModel(QObject* parent)
@@ -119,6 +121,8 @@ QVariant PlaylistModel::data(const QModelIndex& index, int role) const {
     if (!index.isValid() || index.row() >= rows_.size()) return {};
     if (role == Qt::DisplayRole) {
         std::string_view text = rows_.cell(index.row(), index.column());
+        // A track of an image shows its image's path; its bounds stay out of sight.
+        if (index.column() == kPathCell) text = RowFilePath(text);
         return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
     }
     if (role == Qt::TextAlignmentRole) {

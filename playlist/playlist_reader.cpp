@@ -1,10 +1,13 @@
 #include "playlist/playlist_reader.h"
 
 #include <QString>
+#include <algorithm>
+#include <charconv>
 #include <cstring>
 
 #include "kit/number_text.h"
 #include "kit/tokenizer.h"
+#include "playlist/cue_rows.h"
 #include "playlist/playlist_writer.h"
 
 namespace playlist {
@@ -26,18 +29,45 @@ class Block {
     void Start(std::string_view type) {
         rows_.emplace_back();
         rows_.back()[0] = type;
+        ranges_.emplace_back();
     }
     void Set(int column, std::string_view value) {
         if (!rows_.empty()) rows_.back()[static_cast<size_t>(column)] = value;
     }
+    // A bound of a track of an image (cue_rows.h); a value that does not read is ignored,
+    // and the row then plays its whole file.
+    void SetBound(bool start, std::string_view value) {
+        int64_t ns = -1;
+        const auto [end, error] = std::from_chars(value.data(), value.data() + value.size(), ns);
+        if (ranges_.empty() || error != std::errc() || end != value.data() + value.size() || ns < 0)
+            return;
+        (start ? ranges_.back().startNs : ranges_.back().endNs) = ns;
+    }
     void MoveTo(std::vector<CellTexts>& out) {
-        for (auto row = rows_.rbegin(); row != rows_.rend(); ++row) out.push_back(std::move(*row));
+        for (size_t i = rows_.size(); i-- > 0;) {
+            const Bounds& range = ranges_[i];
+            std::string& path = rows_[i][kPathCell];
+            const int64_t endNs = std::max<int64_t>(range.endNs, 0);  // none: the file's end
+            if (range.startNs >= 0 && (endNs == 0 || endNs > range.startNs))
+                path = TrackRowAddress(path, {range.startNs, endNs});
+            out.push_back(std::move(rows_[i]));
+        }
         rows_.clear();
+        ranges_.clear();
     }
 
   private:
+    struct Bounds {
+        int64_t startNs = -1;
+        int64_t endNs = -1;
+    };
     std::vector<CellTexts> rows_;
+    std::vector<Bounds> ranges_;
 };
+
+bool IsKey(const std::string& token, std::string_view key) {
+    return token.size() == key.size() && EqualsIgnoringAsciiCase(token, key);
+}
 
 }  // namespace
 
@@ -198,6 +228,8 @@ bool ReadPlaylistLines(LineSource& lines, const RowSink& sink, ReadCounts* count
             block.Start(t1);
         else if (column > 1)
             block.Set(column, t1);
+        else if (column < 0 && (IsKey(t0, kCueStartKey) || IsKey(t0, kCueEndKey)))
+            block.SetBound(IsKey(t0, kCueStartKey), t1);
     }
     block.MoveTo(batch);
     flush();

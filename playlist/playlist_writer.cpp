@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "kit/memory_advice.h"
+#include "playlist/cue_rows.h"
 
 namespace playlist {
 
@@ -83,6 +84,17 @@ const std::array<std::string, kColumnCount>& KeyPrefixes() {
     return prefixes;
 }
 
+void WriteNumber(LineWriter& out, const char* key, int64_t value) {
+    char number[24];
+    const auto [end, error] = std::to_chars(number, number + sizeof number, value);
+    (void)error;  // an int64_t always fits
+    out.Begin(' ');
+    out.text().append(key);
+    out.text().push_back(' ');
+    out.text().append(number, static_cast<size_t>(end - number));
+    out.End();
+}
+
 void WriteItem(LineWriter& out, const RowStore& rows, int row, int number) {
     char start[48];
     constexpr size_t kTagBytes = sizeof kItemTag - 1;
@@ -95,11 +107,19 @@ void WriteItem(LineWriter& out, const RowStore& rows, int row, int number) {
     for (int c = 0; c < kColumnCount; ++c) {
         out.Begin(' ');
         out.text().append(keys[c]);
-        AppendQuoted(out.text(), rows.cell(row, c));
+        AppendQuoted(out.text(),
+                     c == kPathCell ? RowFilePath(rows.cell(row, c)) : rows.cell(row, c));
         out.End();
+    }
+    if (const auto range = RowTrackRange(rows.cell(row, kPathCell))) {
+        WriteNumber(out, kCueStartKey, range->startNs);
+        WriteNumber(out, kCueEndKey, range->endNs);
     }
     out.Line(">");
 }
+
+// A track row's bounds need room of their own beside its cells.
+constexpr size_t kRangeLineBytes = 2 * (sizeof kCueStartKey + 24);
 
 }  // namespace
 
@@ -174,6 +194,8 @@ void WritePlaylistMemory(const RowStore& rows, const std::vector<int>& selected,
     for (int row : selected) {
         bytes += keyBytes + kColumnCount * kPerCell + kPerItem;
         for (int c = 0; c < kColumnCount; ++c) bytes += rows.cell(row, c).size();
+        if (RowFilePath(rows.cell(row, kPathCell)).size() < rows.cell(row, kPathCell).size())
+            bytes += kRangeLineBytes;
     }
     LineWriter out(false);
     // The new memory is had before the old text is touched, so that a copy that cannot

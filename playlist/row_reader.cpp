@@ -2,8 +2,10 @@
 
 #include <algorithm>
 #include <memory>
+#include <unordered_set>
 
 #include "playlist/cell_text.h"
+#include "playlist/cue_rows.h"
 #include "plugin_host/plugin_api/quorvel_plugin.h"
 
 namespace playlist {
@@ -34,7 +36,13 @@ void RowReader::Push(std::vector<std::string> paths) {
     const bool one = paths.size() == 1;
     {
         std::lock_guard lock(mutex_);
-        for (std::string& path : paths) slots_.push_back({std::move(path), {}, {}});
+        const size_t from = slots_.size();
+        for (std::string& path : paths) {
+            std::string image = HasCueExtension(path) ? CueImagePath(path) : "";
+            slots_.push_back({std::move(path), {}, {}, std::move(image)});
+            if (!slots_.back().sheetImage.empty()) ++sheetsQueued_;
+        }
+        if (sheetsQueued_ > 0) SkipImagesOfSheets(from);
     }
     // Files forwarded one at a time wake one reader each, not the whole pool.
     if (one)
@@ -50,7 +58,9 @@ size_t RowReader::Take(std::vector<ReadRow>& out, std::chrono::milliseconds wait
     size_t taken = 0;
     while (headDone()) {
         Slot& slot = slots_.front();
-        out.push_back({std::move(slot.path), std::move(slot.cells)});
+        if (!slot.sheetImage.empty()) --sheetsQueued_;
+        slot.read.path = std::move(slot.path);
+        out.push_back(std::move(slot.read));
         slots_.pop_front();
         ++headSeq_;
         --nextToRead_;
@@ -72,13 +82,31 @@ void RowReader::Drop() {
     headSeq_ += slots_.size();
     slots_.clear();
     nextToRead_ = 0;
+    sheetsQueued_ = 0;
 }
 
-std::optional<CellTexts> RowReader::Read(const std::string& path) const {
-    std::unique_ptr<quorvel::TagReader> tags(createTagger_(path.c_str()));
-    if (!tags) return std::nullopt;
-    // The "#" cell is set when the row is appended.
-    return CellsFromTags(*tags, 0);
+void RowReader::SkipImagesOfSheets(size_t from) {
+    std::unordered_set<std::string> images;
+    for (const Slot& slot : slots_)
+        if (!slot.sheetImage.empty()) images.insert(slot.sheetImage);
+    // Only what no reader took yet can still be left out: files queued before, and the new.
+    for (size_t i = std::min(nextToRead_, from); i < slots_.size(); ++i) {
+        Slot& slot = slots_[i];
+        if (slot.state != Slot::State::Queued || !slot.sheetImage.empty()) continue;
+        if (images.count(CleanFilePath(slot.path)) == 0) continue;
+        slot.state = Slot::State::Done;
+    }
+}
+
+ReadRow RowReader::Read(const std::string& path) const {
+    // The "#" cells are set when the rows are appended.
+    FileRows file = ReadFileRows(path, createTagger_);
+    ReadRow read;
+    read.problem = std::move(file.problem);
+    if (file.rows.empty()) return read;
+    read.cells = std::move(file.rows.front());
+    for (size_t i = 1; i < file.rows.size(); ++i) read.more.push_back(std::move(file.rows[i]));
+    return read;
 }
 
 void RowReader::Work() {
@@ -90,15 +118,16 @@ void RowReader::Work() {
         if (stop_) return;
         const uint64_t seq = headSeq_ + nextToRead_;
         Slot& slot = slots_[nextToRead_++];
+        if (slot.state != Slot::State::Queued) continue;  // an image read through its sheet
         slot.state = Slot::State::Reading;
         const std::string path = slot.path;
         lock.unlock();
-        std::optional<CellTexts> cells = Read(path);
+        ReadRow read = Read(path);
         lock.lock();
         // The slot may have been dropped, and the queue may have moved, meanwhile.
         if (seq >= headSeq_ && seq - headSeq_ < slots_.size()) {
             Slot& done = slots_[static_cast<size_t>(seq - headSeq_)];
-            done.cells = std::move(cells);
+            done.read = std::move(read);
             done.state = Slot::State::Done;
             done_.notify_all();
         }

@@ -23,10 +23,14 @@
 namespace playlist {
 
 // One file's row as read ahead: its path and its cells, or no cells when no tagger could
-// read the file (such a file is skipped when the rows are appended).
+// read the file (such a file is skipped when the rows are appended). An image with a cue
+// sheet (or the sheet itself) gives one row per track: the first in `cells`, the others in
+// `more`. `problem` tells the user why a sheet gave no rows, or not all.
 struct ReadRow {
     std::string path;
     std::optional<CellTexts> cells;
+    std::vector<CellTexts> more;
+    std::string problem;
 };
 
 class RowReader {
@@ -38,7 +42,8 @@ class RowReader {
     RowReader(const RowReader&) = delete;
     RowReader& operator=(const RowReader&) = delete;
 
-    // Queues `paths` behind everything pushed before.
+    // Queues `paths` behind everything pushed before. An image whose cue sheet is queued too
+    // (and not yet read) is read once, through the sheet.
     void Push(std::vector<std::string> paths);
     // Moves the files at the head of the queue whose reading has ended, in order, to the
     // end of `out`, waiting up to `wait` for the first of them. Returns how many it moved.
@@ -52,11 +57,14 @@ class RowReader {
     struct Slot {
         std::string path;
         enum class State : uint8_t { Queued, Reading, Done } state = State::Queued;
-        std::optional<CellTexts> cells;
+        ReadRow read;
+        std::string sheetImage;  // for a .cue: the image it lists
     };
 
     void Work();
-    std::optional<CellTexts> Read(const std::string& path) const;
+    ReadRow Read(const std::string& path) const;
+    // Takes the images of the queued sheets out of the queue. Under mutex_.
+    void SkipImagesOfSheets(size_t from);
 
     TaggerFactory createTagger_;
     mutable std::mutex mutex_;
@@ -67,6 +75,7 @@ class RowReader {
     uint64_t headSeq_ = 0;          // sequence number of slots_.front()
     size_t nextToRead_ = 0;         // index in slots_ of the first queued slot
     bool stop_ = false;
+    size_t sheetsQueued_ = 0;  // slots holding a .cue
     std::vector<std::thread> threads_;
 };
 

@@ -20,9 +20,11 @@ namespace playlist {
 // cell receives through its 2048-byte buffer.
 inline constexpr size_t kMaxCellBytes = 2047;
 // The "File path" cell keeps a whole path as long as the system allows one, so that every
-// track can be played and saved.
+// track can be played and saved, and for a track of a CD image its bounds behind it
+// (cue_rows.h: a NUL and two 19-digit numbers with a dash).
 inline constexpr int kPathCell = 16;
-inline constexpr size_t kMaxPathCellBytes = 4095;
+inline constexpr size_t kTrackBoundsBytes = 40;
+inline constexpr size_t kMaxPathCellBytes = 4095 + kTrackBoundsBytes;
 
 inline constexpr size_t MaxCellBytes(int column) {
     return column == kPathCell ? kMaxPathCellBytes : kMaxCellBytes;

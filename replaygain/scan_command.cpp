@@ -2,6 +2,7 @@
 
 #include "kit/ui_services.h"
 #include "playlist/columns.h"
+#include "playlist/cue_rows.h"
 #include "playlist/playlist_menus.h"
 #include "playlist/playlist_view.h"
 #include "replaygain/gain_cache.h"
@@ -21,8 +22,8 @@ std::vector<ScanItem> SelectedItems(playlist::Playlist& list) {
     std::vector<ScanItem> items;
     for (int row : list.SelectedRows()) {
         const auto& model = list.model();
-        items.push_back(
-            {std::string(model.cell(row, pathColumn)), std::string(model.cell(row, albumColumn))});
+        items.push_back({std::string(playlist::RowFilePath(model.cell(row, pathColumn))),
+                         std::string(model.cell(row, albumColumn))});
     }
     return items;
 }

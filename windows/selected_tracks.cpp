@@ -1,6 +1,7 @@
 #include "windows/selected_tracks.h"
 
 #include "playlist/columns.h"
+#include "playlist/cue_rows.h"
 #include "playlist/playlist.h"
 
 namespace windows {
@@ -9,7 +10,8 @@ SelectedTracks CollectSelectedTracks(const playlist::Playlist& list) {
     static const int pathColumn = playlist::ColumnByCommand(playlist::kFilePathColumnId);
     SelectedTracks tracks;
     for (int row : list.SelectedRows()) {
-        tracks.paths.emplace_back(list.model().cell(row, pathColumn));
+        // A track of an image is shown as its image.
+        tracks.paths.emplace_back(playlist::RowFilePath(list.model().cell(row, pathColumn)));
         tracks.rows.push_back(row);
     }
     return tracks;
