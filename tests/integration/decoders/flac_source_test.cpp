@@ -45,7 +45,8 @@ TEST_P(FlacToneTest, DeliversStereoToneWithLengthFrequencyAndLevelKept) {
     EXPECT_DOUBLE_EQ(source->length(), 1.0);
 
     const std::vector<double> pcm = ReadAll(*source);
-    EXPECT_EQ(pcm.size() % 4096, 0u) << "every block is whole";
+    // Only the track's own samples, none of the last block's padding.
+    EXPECT_NEAR(static_cast<double>(pcm.size() / 2), c.outputRate, 1);
     EXPECT_NEAR(source->position(), 1.0, 1e-9);
     for (int channel = 0; channel < 2; ++channel) {
         const auto stats = AnalyseChannel(pcm, 2, channel, c.outputRate);

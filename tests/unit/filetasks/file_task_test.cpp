@@ -152,7 +152,9 @@ TEST_F(FileTaskTest, PlayFolderReplacesTheListEmptiesTheQueueAndPlaysTheFirstFil
     PlayerLockGuard lock(PlayerLock());
     EXPECT_TRUE(state_.handle->player()->playQueue().empty());
     std::lock_guard played(mutex_);
-    EXPECT_EQ(played_, std::vector<std::string>{first});
+    // The first file is asked first; since no file opens here, the player then tries the
+    // rest once.
+    EXPECT_EQ(played_, (std::vector<std::string>{first, second}));
 }
 
 TEST_F(FileTaskTest, FileCommandsKeepTheDialogsOrderAndSkipWhatCannotBeRead) {
