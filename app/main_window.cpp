@@ -11,6 +11,7 @@
 #include "kit/number_text.h"
 #include "playback/player_lock.h"
 #include "playlist/playlist_table.h"
+#include "playlist/refused_files.h"
 #include "resources/program_resources.h"
 #include "resources/resource_ids.h"
 #include "settings/settings_file.h"
@@ -27,7 +28,8 @@ constexpr char kSection[] = "quorvel";
 constexpr int kTitlePeriodMs = 90;
 constexpr int kMenuRefreshPeriodMs = 500;
 constexpr int kStatusPeriodMs = 90;
-constexpr int kStatusShownMs = 500;
+// Long enough to read a sentence in the title.
+constexpr int kRefusedShownMs = 3000;
 constexpr int kFramePressPeriodMs = 50;
 constexpr int kFileProgressPeriodMs = 50;
 constexpr int32_t kMinFrameWidth = 200;
@@ -157,6 +159,8 @@ void MainDialog::CreatePanels() {
     for (int id : {res::kCmdProperties, res::kCmdPreviewArtwork})
         view->SetCommandHandler(id, [this, id] { SendCommand(id); });
     gainScan_->Attach(*view, this);
+    connect(&view->playlist(), &playlist::Playlist::filesRefused, this,
+            &MainDialog::OnFilesRefused);
     state_.playlistView = view;
 
     state_.sizer.Attach(this);
@@ -387,9 +391,10 @@ void MainDialog::SetTitle(const std::string& title) {
     setWindowTitle(QString::fromStdString(title));
 }
 
-void MainDialog::ShowTransientStatus(const std::string& message) {
+void MainDialog::ShowTransientStatus(const std::string& message, int shownMs) {
     state_.transientStatus.message = message;
     state_.transientStatus.ticks = 0;
+    state_.transientStatus.shownMs = shownMs;
     KillTimer(kTitleTimer);
     SetTimer(kStatusTimer, kStatusPeriodMs);
 }
@@ -397,12 +402,20 @@ void MainDialog::ShowTransientStatus(const std::string& message) {
 void MainDialog::OnTransientStatusTick() {
     TransientStatus& status = state_.transientStatus;
     status.ticks += kStatusPeriodMs;
-    if (status.ticks < kStatusShownMs) {
+    if (status.ticks < status.shownMs) {
         SetTitle(std::string(kProductName) + " " + status.message);
         return;
     }
     KillTimer(kStatusTimer);
     SetTimer(kTitleTimer, kTitlePeriodMs);
+}
+
+void MainDialog::OnFilesRefused(int count) {
+    const TransientStatus& status = state_.transientStatus;
+    const bool showing = status.ticks < status.shownMs &&
+                         status.message == playlist::RefusedTitleText(static_cast<size_t>(refusedShown_));
+    refusedShown_ = (showing ? refusedShown_ : 0) + count;
+    ShowTransientStatus(playlist::RefusedTitleText(static_cast<size_t>(refusedShown_)), kRefusedShownMs);
 }
 
 // ---- timers and activation ------------------------------------------------------------

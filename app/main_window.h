@@ -42,9 +42,10 @@ struct SavedGeometry {
     int32_t height = 0;
 };
 
-// A short message shown in the title for about half a second.
+// A short message shown in the title for about half a second, or longer when asked.
 struct TransientStatus {
     int ticks = 0;  // milliseconds shown so far
+    int shownMs = 0;
     std::string message;
 };
 
@@ -97,6 +98,7 @@ struct MainWindowEnv {
 inline constexpr int kMenuRefreshTimer = 810;       // 500 ms: menu check marks, idle check
 inline constexpr int kTitleTimer = 820;             // 90 ms: title refresh
 inline constexpr int kStatusTimer = 830;            // 90 ms: TransientStatus
+inline constexpr int kStatusShownMs = 500;          // a TransientStatus, unless told otherwise
 inline constexpr int kTransportRefreshTimer = 700;  // the transport panel's 90 ms refresh
 inline constexpr int kFramePressTimer = 800;        // 50 ms while the frame is dragged
 inline constexpr int kFileProgressTimer = 840;      // 50 ms: the file progress window
@@ -111,8 +113,8 @@ class MainDialog : public kit::Dialog {
     // the window could not be created.
     bool Create();
 
-    // Shows "Quorvel " + `message` in the title for about half a second.
-    void ShowTransientStatus(const std::string& message);
+    // Shows "Quorvel " + `message` in the title for about half a second, or `shownMs`.
+    void ShowTransientStatus(const std::string& message, int shownMs = kStatusShownMs);
     // The title as composed from the play queue: "Quorvel" or "Quorvel | Next: 12 [3]".
     std::string ComposeTitle() const;
 
@@ -169,6 +171,9 @@ class MainDialog : public kit::Dialog {
     std::vector<kit::IniEntry> SessionEntries() const;
     void SetTitle(const std::string& title);
     void OnTransientStatusTick();
+    // "| N files could not be added" for a few seconds; files refused while it shows add
+    // to its count, so a drop whose rows come in several batches is told once.
+    void OnFilesRefused(int count);
     void OnMenuRefreshTick();
     void OnFramePress();
     void OnFramePressTick();
@@ -196,4 +201,6 @@ class MainDialog : public kit::Dialog {
     std::map<int, std::function<void()>> commands_;
     // The row count when a forwarded "--open" began; -1 outside one.
     int openFromRow_ = -1;
+    // The count in the title's message of refused files while it shows.
+    int refusedShown_ = 0;
 };

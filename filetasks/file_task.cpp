@@ -106,6 +106,12 @@ void FileTask::Work() {
 }
 
 void FileTask::Run(Task task) {
+    refused_.Clear();
+    Dispatch(task);
+    TellRefused();
+}
+
+void FileTask::Dispatch(Task task) {
     switch (task) {
         case Task::PlayFolder:
             return PlayFolder();
@@ -134,7 +140,7 @@ void FileTask::PlayFolder() {
 void FileTask::PlayFiles() {
     if (taskFiles_.size() == 1) {
         ClearPlaylistAndQueue();
-        targets_.playlist->AddFile(taskFiles_.front());
+        AddOne(taskFiles_.front());
     } else {
         BeginLongTask();
         ClearPlaylistAndQueue();
@@ -154,7 +160,7 @@ void FileTask::AddFolder() {
 
 void FileTask::AddFiles() {
     if (taskFiles_.size() == 1) {
-        targets_.playlist->AddFile(taskFiles_.front());
+        AddOne(taskFiles_.front());
         return;
     }
     BeginLongTask();
@@ -261,14 +267,37 @@ void FileTask::AddFound() {
         // Rows already read are shown while the next file is slow to read.
         const bool last = taken == found_.size();
         if (!batch.empty() && (last || Clock::now() - lastAppend >= kAppendPeriod)) {
-            if (!targets_.playlist->AddRows(batch)) break;  // the window is closing
+            if (!AppendBatch(batch)) break;  // the window is closing
             lastAppend = Clock::now();
         }
     }
     // Rows read before a cancel are kept with the others; the files after them are not
     // added.
-    targets_.playlist->AddRows(batch);
+    AppendBatch(batch);
     reader_->Drop();
+}
+
+bool FileTask::AppendBatch(std::vector<playlist::ReadRow>& batch) {
+    const int refused = refused_.Note(batch);
+    if (refused > 0) emit targets_.playlist->filesRefused(refused);
+    return targets_.playlist->AddRows(batch);
+}
+
+void FileTask::AddOne(const std::string& path) {
+    // Read by the pool like any other add, so that a file no tagger reads is told of too.
+    cancel_ = false;
+    found_.assign(1, path);
+    AddFound();
+    found_.clear();
+    std::lock_guard lock(mutex_);
+    currentItem_.clear();
+}
+
+void FileTask::TellRefused() {
+    if (refused_.count() == 0 || stop_) return;
+    QWidget* owner = targets_.owner;
+    ui_->Run([owner, this] { playlist::ShowRefusedNotice(owner, refused_); });
+    refused_.Clear();
 }
 
 void FileTask::ClearPlaylistAndQueue() {

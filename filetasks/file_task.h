@@ -24,6 +24,7 @@
 #include <thread>
 #include <vector>
 
+#include "playlist/refused_files.h"
 #include "playlist/ui_call.h"
 
 namespace playback {
@@ -83,7 +84,9 @@ class FileTask {
 
   private:
     void Work();
+    // Runs the task, then tells which of its files could not be added.
     void Run(Task task);
+    void Dispatch(Task task);
     void PlayFolder();
     void PlayFiles();
     void AddFolder();
@@ -97,6 +100,13 @@ class FileTask {
     // Appends the files of found_ in order, read ahead by the pool, until done or
     // cancelled.
     void AddFound();
+    // Appends a batch of read rows and notes the files among them that no tagger read;
+    // false when the window is closing.
+    bool AppendBatch(std::vector<playlist::ReadRow>& batch);
+    // Appends one file without the progress window.
+    void AddOne(const std::string& path);
+    // The box listing the files of the task that no tagger read, once the task is done.
+    void TellRefused();
     void ClearPlaylistAndQueue();
     void PlayFirst();
     void SetCurrent(size_t index);
@@ -123,6 +133,7 @@ class FileTask {
     std::vector<std::string> found_;
     std::string taskFolder_;
     std::vector<std::string> taskFiles_;
+    playlist::RefusedFiles refused_;
 
     std::atomic<bool> stop_{false};
     std::atomic<bool> busy_{false};

@@ -1,5 +1,7 @@
 #include "playlist/file_adder.h"
 
+#include "playlist/refused_files.h"
+
 namespace playlist {
 
 namespace {
@@ -26,10 +28,16 @@ void FileAdder::Queue(std::vector<std::string> paths) {
     if (!frame_.isActive()) frame_.start();
 }
 
+void FileAdder::Append(std::vector<ReadRow>& rows) {
+    const int refused = CountRefused(rows);
+    playlist_.AddRows(rows);
+    if (refused > 0) emit playlist_.filesRefused(refused);
+}
+
 void FileAdder::AppendReady() {
     std::vector<ReadRow> rows;
     reader_.Take(rows);
-    if (!rows.empty()) playlist_.AddRows(rows);
+    if (!rows.empty()) Append(rows);
     if (reader_.Pending() == 0) frame_.stop();
 }
 
@@ -39,9 +47,9 @@ void FileAdder::Finish() {
     while (reader_.Pending() > 0) {
         reader_.Take(rows, kReadWait);
         // The list changes once at the end; nothing is painted meanwhile anyway.
-        if (rows.size() >= 4096) playlist_.AddRows(rows);
+        if (rows.size() >= 4096) Append(rows);
     }
-    playlist_.AddRows(rows);
+    Append(rows);
 }
 
 void FileAdder::AddNow(std::vector<std::string> paths) {

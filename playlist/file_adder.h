@@ -22,7 +22,7 @@ class FileAdder : public QObject {
     explicit FileAdder(Playlist& playlist, QObject* parent = nullptr);
 
     // Queues a file behind those queued before; its row follows within a frame or so, or
-    // never when no tagger reads the file.
+    // never when no tagger reads the file (the playlist's filesRefused tells of it).
     void Queue(std::string path);
     // Queues several files at once, in order.
     void Queue(std::vector<std::string> paths);
@@ -37,6 +37,8 @@ class FileAdder : public QObject {
 
   private:
     void AppendReady();
+    // Appends `rows` and tells of the files among them that no tagger read.
+    void Append(std::vector<ReadRow>& rows);
 
     Playlist& playlist_;
     RowReader reader_;
