@@ -11,6 +11,7 @@ namespace {
 
 constexpr std::string_view kSettingsName = "quorvel.ini";
 constexpr std::string_view kAutosaveName = "quorvel.qpl";
+constexpr std::string_view kGainCacheName = "replaygain_cache.txt";
 
 bool StartsWith(std::string_view text, std::string_view prefix) {
     return text.substr(0, prefix.size()) == prefix;
@@ -70,6 +71,8 @@ bool IsLeftoverTempName(const std::string& name) {
         return IsSettingsStoreSuffix(suffix) || IsMkstempSuffix(suffix);
     }
     if (StartsWith(text, autosave)) return IsQtSaveFileSuffix(text.substr(autosave.size()));
+    const std::string gainCache = std::string(kGainCacheName) + ".";
+    if (StartsWith(text, gainCache)) return IsQtSaveFileSuffix(text.substr(gainCache.size()));
     return false;
 }
 

@@ -1,8 +1,8 @@
 // Temporary files that the program's atomic writes leave beside the settings when it is
 // killed between writing a file and renaming it over the real one: the settings file's
 // "quorvel.ini.tmp<pid>_<n>" (the settings store) and "quorvel.ini.tmpXXXXXX" (the output
-// plugins' settings writer), and the autosaved playlist's "quorvel.qpl.XXXXXX" (Qt's save
-// file, six random letters). Nothing else ever matches: no other name, no other folder, no
+// plugins' settings writer), and the autosaved playlist's "quorvel.qpl.XXXXXX" and the
+// loudness cache's "replaygain_cache.txt.XXXXXX" (Qt's save file, six random letters). Nothing else ever matches: no other name, no other folder, no
 // link, no folder, no file of another user.
 #pragma once
 

@@ -25,6 +25,8 @@ TEST(LeftoverFilesTest, OnlyTheProgramsOwnTemporaryFilesInTheSettingsFolderGo) {
         {"quorvel.ini.tmp17_12", true},     //
         {"quorvel.ini.tmpa9Zk3Q", true},    // the output plugins' settings writer
         {"quorvel.qpl.QwErTy", true},       // Qt's save file of the autosave
+        {"replaygain_cache.txt.aBcDeF", true},  // and of the loudness cache
+        {"replaygain_cache.txt.backup", false},  //
         {"quorvel.ini", false},             // the real files
         {"quorvel.qpl", false},             //
         {"quorvel.qpl.unreadable", false},  // an autosave kept aside
@@ -50,7 +52,7 @@ TEST(LeftoverFilesTest, OnlyTheProgramsOwnTemporaryFilesInTheSettingsFolderGo) {
     fs::create_directory(folder / "quorvel.qpl.AbCdEf");
     std::ofstream(folder / "sub" / "quorvel.qpl.AbCdEf") << "data";
 
-    EXPECT_EQ(RemoveLeftoverTempFiles(folder.string() + "/"), 4);
+    EXPECT_EQ(RemoveLeftoverTempFiles(folder.string() + "/"), 5);
     for (const Case& c : cases) EXPECT_EQ(fs::exists(folder / c.name), !c.leftover) << c.name;
     EXPECT_TRUE(fs::is_symlink(folder / "quorvel.ini.tmp1_1"));
     EXPECT_TRUE(fs::exists(root / "users_file"));
