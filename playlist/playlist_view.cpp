@@ -15,6 +15,7 @@
 #include "playlist/editing.h"
 #include "playlist/folder_scan.h"
 #include "playlist/foreign_playlists.h"
+#include "playlist/playing_row.h"
 #include "playlist/playlist_menus.h"
 #include "playlist/playlist_table.h"
 #include "playlist/sorting.h"
@@ -68,6 +69,7 @@ PlaylistView::PlaylistView(QWidget* parent, SettingsFile& settings, std::string 
     // check every row for each column at every repaint after a change of selection.
     table_->horizontalHeader()->setSelectionModel(
         new QItemSelectionModel(&playlist_.model(), table_->horizontalHeader()));
+    playingMark_ = new PlayingRowMark(*table_, player, ColumnByCommand(kNumberColumnId));
 
     BuildColumns();
     headerMenu_ = BuildMenu(HeaderMenuItems(), this);
@@ -93,6 +95,8 @@ PlaylistView::PlaylistView(QWidget* parent, SettingsFile& settings, std::string 
     connect(&playlist_, &Playlist::rowToShow, this,
             [this](int row) { table_->scrollTo(playlist_.model().index(row, 0)); });
     connect(&playlist_, &Playlist::listFocusWanted, this, [this] { table_->setFocus(); });
+    connect(&playlist_, &Playlist::rowsRefused, this,
+            [this](const QString& text) { TellLater("Quorvel error", text.toStdString()); });
     connect(table_, &PlaylistTable::rowDragMoved, this, &PlaylistView::OnRowDragMoved);
     connect(table_, &PlaylistTable::rowDragDropped, this, &PlaylistView::OnRowDragDropped);
     connect(table_, &PlaylistTable::filesDropped, this, [this](const QStringList& dropped) {
@@ -147,6 +151,7 @@ int PlaylistView::ColumnWidth(int position) const {
 void PlaylistView::SaveState() {
     if (saved_) return;
     saved_ = true;
+    playingMark_->Stop();
     // The Player may be gone by now: files still queued are dropped (the main window
     // finishes them before it ends).
     adder_->Drop();

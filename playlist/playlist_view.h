@@ -1,6 +1,7 @@
 // The playlist window: the list of rows below the transport strip, its column layout and
-// colours (kept in the settings), its three popup menus, row dragging, files dropped from
-// the desktop, and the autosaved playlist, read at creation and written at destruction.
+// colours (kept in the settings), the mark on the playing row (playing_row.h), its three
+// popup menus, row dragging, files dropped from the desktop, and the autosaved playlist,
+// read at creation and written at destruction.
 //
 // One instance per run, a child of the main window; Instance() reaches it. UI thread, except
 // where Playlist (playlist.h) allows other threads.
@@ -23,6 +24,7 @@ class SettingsFile;
 namespace playlist {
 
 class PlaylistTable;
+class PlayingRowMark;
 
 class PlaylistView : public QWidget {
     Q_OBJECT
@@ -40,6 +42,7 @@ class PlaylistView : public QWidget {
 
     Playlist& playlist() { return playlist_; }
     PlaylistTable& table() { return *table_; }
+    PlayingRowMark& playingRowMark() { return *playingMark_; }
     std::string AutosavePath() const { return autosave_.path(); }
     // The path the autosaved playlist may be written to now, after an unread file there has
     // been moved aside; empty when it could not be (nothing may be written then).
@@ -122,6 +125,7 @@ class PlaylistView : public QWidget {
     Autosave autosave_;
     PlaylistTable* table_;
     FileAdder* adder_;
+    PlayingRowMark* playingMark_;
     QMenu* headerMenu_;
     QMenu* sortMenu_;
     QMenu* contextMenu_;
