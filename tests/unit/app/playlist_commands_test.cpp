@@ -96,9 +96,9 @@ TEST_F(PlaylistCommandsTest, SortMenuHeaderClickAndCommandReachTheSameSort) {
     // The header click is the same column's second sort: descending.
     emit view.table().horizontalHeader()->sectionClicked(pathColumn);
     EXPECT_EQ(Paths(), (std::vector<std::string>{"/m/c.flac", "/m/b.flac", "/m/a.flac"}));
-    // A title sort is that column's first: ascending (all titles equal, order kept).
+    // A title sort is that column's first: ascending (untagged, the rows go by file name).
     emit view.table().horizontalHeader()->sectionClicked(kTitle);
-    EXPECT_EQ(Paths(), (std::vector<std::string>{"/m/c.flac", "/m/b.flac", "/m/a.flac"}));
+    EXPECT_EQ(Paths(), (std::vector<std::string>{"/m/a.flac", "/m/b.flac", "/m/c.flac"}));
     EXPECT_EQ(List().sortState().sortColumn, kTitle);
 }
 
