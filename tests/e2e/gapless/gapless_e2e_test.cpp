@@ -134,14 +134,8 @@ size_t LongestQuietRun(const std::vector<float>& left, double level) {
 class GaplessEndToEnd : public quorvel::test_support::EndToEndTest,
                         public testing::WithParamInterface<GaplessCase> {
   protected:
-    // Plays the three cuts in one playlist and returns the left channel heard, from the
-    // first to the last frame that is not exactly zero.
+    // Plays the three cuts of the tone in one playlist.
     std::vector<float> PlayCuts(const GaplessCase& format, bool gapless) {
-        const fs::path wav = root_ / "heard.wav";
-        InstallPortableProgram("[preferences]\naudio_system_name=WaveFile\ngapless=" +
-                               std::string(gapless ? "1" : "0") + "\n[wavefile]\npath=" +
-                               wav.string() + "\nsample_rate=" + std::to_string(kRate) +
-                               "\nspeed=" + std::to_string(kSpeed) + "\n");
         QStringList files;
         const int64_t starts[] = {kFirst, kCuts[0], kCuts[1]};
         const double ends[] = {kCuts[0] / double(kRate), kCuts[1] / double(kRate), kSeconds};
@@ -151,6 +145,17 @@ class GaplessEndToEnd : public quorvel::test_support::EndToEndTest,
             EXPECT_TRUE(format.write(path, Cut(starts[i], ends[i]))) << format.name;
             files << QString::fromStdString(path);
         }
+        return PlayFiles(files, gapless);
+    }
+
+    // Plays the files in one playlist and returns the left channel heard, from the first to
+    // the last frame that is not exactly zero.
+    std::vector<float> PlayFiles(const QStringList& files, bool gapless) {
+        const fs::path wav = root_ / "heard.wav";
+        InstallPortableProgram("[preferences]\naudio_system_name=WaveFile\ngapless=" +
+                               std::string(gapless ? "1" : "0") + "\n[wavefile]\npath=" +
+                               wav.string() + "\nsample_rate=" + std::to_string(kRate) +
+                               "\nspeed=" + std::to_string(kSpeed) + "\n");
         QProcess* player = Start(program_, {});
         EXPECT_TRUE(WaitUntilListening(player));
         EXPECT_EQ(Finish(Start(program_, QStringList{"--add"} + files + QStringList{"--play"})),
@@ -233,6 +238,40 @@ INSTANTIATE_TEST_SUITE_P(
                     // each part's length rounded at each rate.
                     GaplessCase{"Opus", ".opus", Encode<Codec::kOpus>, false, 3}),
     [](const testing::TestParamInfo<GaplessCase>& info) { return std::string(info.param.name); });
+
+TEST_F(GaplessEndToEnd, TracksOfOtherRatesAndChannelCountsJoinWithoutAGap) {
+    // The tone cut at 0.7 s and 1.5 s, the middle part mono at 48 kHz and the last at
+    // 22.05 kHz: each is resampled to the output's rate on its own, yet the joins stay
+    // in place.
+    struct Part {
+        int rate, channels;
+        double from, to;
+    };
+    const Part parts[] = {{kRate, 2, kFirst / double(kRate), 0.7}, {48000, 1, 0.7, 1.5},
+                          {22050, 2, 1.5, kSeconds}};
+    QStringList files;
+    for (const Part& part : parts) {
+        ToneSpec tone = quorvel::fixtures::Tone(part.rate, part.channels, 441.0, part.to);
+        tone.firstFrame = std::llround(part.from * part.rate);
+        const std::string path = (root_ / ("part " + std::to_string(files.size()) + ".flac")).string();
+        ASSERT_TRUE(quorvel::fixtures::WriteFlacTone(path, tone));
+        files << QString::fromStdString(path);
+    }
+    const std::vector<float> heard = PlayFiles(files, true);
+    const std::vector<double> stereoTone = quorvel::fixtures::ToneSamples(Cut(kFirst, kSeconds));
+    std::vector<double> tone;
+    for (size_t i = 0; i < stereoTone.size(); i += 2) tone.push_back(stereoTone[i]);
+
+    EXPECT_NEAR(static_cast<double>(heard.size()), static_cast<double>(tone.size()), 2);
+    EXPECT_LE(LongestQuietRun(heard, 1e-3), 3u);
+    for (double join : {0.7, 1.5}) {
+        const auto at = static_cast<size_t>(std::llround(join * kRate) - kFirst);
+        EXPECT_EQ(BestShift(heard, tone, at + 500, at + 5000), 0) << "after " << join << " s";
+        // The resampler rings a little where a file starts in the middle of the tone; a
+        // gap or a step would reach the tone's amplitude of 0.5.
+        EXPECT_LE(MaxError(heard, tone, at - 300, at + 300), 0.15) << "join at " << join << " s";
+    }
+}
 
 TEST_F(GaplessEndToEnd, WithGaplessOffTheTracksAreApart) {
     const GaplessCase flac{"FLAC", ".flac", Flac, true, 0};
