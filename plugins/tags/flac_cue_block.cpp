@@ -19,7 +19,6 @@ constexpr uint32_t kMaxCueBlockSize = 1024 * 1024;
 constexpr size_t kCueHeaderSize = 128 + 8 + 259 + 1;
 // A track's fixed part: offset, number, ISRC, flags and reserved bytes, index count.
 constexpr size_t kTrackHeaderSize = 8 + 1 + 12 + 14 + 1;
-constexpr size_t kIndexSize = 8 + 1 + 3;
 constexpr int kLeadOutCd = 170;
 constexpr int kLeadOutOther = 255;
 
