@@ -418,11 +418,27 @@ void MainDialog::OnFilesRefused(int count) {
     ShowTransientStatus(playlist::RefusedTitleText(static_cast<size_t>(refusedShown_)), kRefusedShownMs);
 }
 
+bool MainDialog::TellOpenFailure() {
+    if (!player_) return false;
+    std::string path;
+    {
+        PlayerLockGuard lock(PlayerLock());
+        const uint32_t failures = player_->openFailures();
+        if (failures == openFailuresTold_) return false;
+        openFailuresTold_ = failures;
+        path = player_->lastOpenFailure();
+    }
+    ShowTransientStatus("| Cannot open " + path.substr(path.find_last_of('/') + 1),
+                        kRefusedShownMs);
+    return true;
+}
+
 // ---- timers and activation ------------------------------------------------------------
 
 void MainDialog::OnTimer(int id) {
     switch (id) {
         case kTitleTimer:
+            if (TellOpenFailure()) return;
             // No title changes while the mouse is held (a drag is in progress).
             if (!kit::AnyMouseCapture()) SetTitle(ComposeTitle());
             return;

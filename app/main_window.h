@@ -174,6 +174,9 @@ class MainDialog : public kit::Dialog {
     // "| N files could not be added" for a few seconds; files refused while it shows add
     // to its count, so a drop whose rows come in several batches is told once.
     void OnFilesRefused(int count);
+    // "| Cannot open <file name>" for a few seconds when the Player passed over a file that
+    // did not open; true when it shows.
+    bool TellOpenFailure();
     void OnMenuRefreshTick();
     void OnFramePress();
     void OnFramePressTick();
@@ -203,4 +206,5 @@ class MainDialog : public kit::Dialog {
     int openFromRow_ = -1;
     // The count in the title's message of refused files while it shows.
     int refusedShown_ = 0;
+    uint32_t openFailuresTold_ = 0;
 };
