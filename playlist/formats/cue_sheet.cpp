@@ -121,6 +121,7 @@ class Parser {
     void Index(std::string_view rest);
     void StartTrack(std::string_view rest);
     void CommitTrack();
+    const std::string& Resolved(const std::string& name);
 
     const std::string& folder_;
     const bool embedded_;
@@ -128,6 +129,9 @@ class Parser {
     std::string file_;
     bool hasFile_ = false;
     std::optional<PendingTrack> track_;
+    // The last FILE name resolved: each costs a few looks at the disk, and tracks come in
+    // runs of one file.
+    std::string lastName_, lastResolved_;
 };
 
 void Parser::Line(std::string_view line) {
@@ -137,7 +141,7 @@ void Parser::Line(std::string_view line) {
     if (is("REM")) return Rem(rest);
     if (is("FILE")) {
         const std::string name = FileName(rest);
-        file_ = embedded_ ? name : ResolveCueFileName(name, folder_);
+        file_ = name;
         hasFile_ = !name.empty();
         return;
     }
@@ -195,6 +199,7 @@ void Parser::CommitTrack() {
     if (!pending.hasFile && !embedded_) return;
     CueTrack& track = pending.track;
     if (pending.exactStartNs >= 0) track.startNs = pending.exactStartNs;
+    if (!embedded_) track.file = Resolved(track.file);
     // A track that starts before the one ahead of it in the same file overlaps it: the
     // sheet is damaged there, and the earlier track keeps its stretch.
     if (!sheet_.tracks.empty()) {
@@ -202,6 +207,14 @@ void Parser::CommitTrack() {
         if (previous.file == track.file && track.startNs <= previous.startNs) return;
     }
     sheet_.tracks.push_back(std::move(track));
+}
+
+const std::string& Parser::Resolved(const std::string& name) {
+    if (lastResolved_.empty() || name != lastName_) {
+        lastName_ = name;
+        lastResolved_ = ResolveCueFileName(name, folder_);
+    }
+    return lastResolved_;
 }
 
 CueSheet Parser::Finish() {
