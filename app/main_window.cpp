@@ -10,6 +10,7 @@
 #include "kit/modal.h"
 #include "kit/number_text.h"
 #include "playback/player_lock.h"
+#include "playlist/playing_row.h"
 #include "playlist/playlist_table.h"
 #include "playlist/refused_files.h"
 #include "resources/program_resources.h"
@@ -438,6 +439,8 @@ bool MainDialog::TellOpenFailure() {
 void MainDialog::OnTimer(int id) {
     switch (id) {
         case kTitleTimer:
+            // The list's playing-row mark sleeps while nothing plays; this tick wakes it.
+            if (state_.playlistView) state_.playlistView->playingRowMark().Wake();
             if (TellOpenFailure()) return;
             // No title changes while the mouse is held (a drag is in progress).
             if (!kit::AnyMouseCapture()) SetTitle(ComposeTitle());

@@ -116,8 +116,16 @@ PlayingRowMark::PlayingRowMark(QTableView& table, playback::Player& player, int 
     connect(&frame_, &QTimer::timeout, this, [this] {
         // A hidden list is brought up to date by its next paint.
         if (table_.isVisible()) Refresh();
+        // Nothing plays: no wake-ups until Wake() or a paint finds a track again.
+        if (playing_.row < 0) frame_.stop();
     });
     frame_.start();
+}
+
+void PlayingRowMark::Wake() {
+    if (stopped_) return;
+    Refresh();
+    if (playing_.row >= 0 && !frame_.isActive()) frame_.start();
 }
 
 void PlayingRowMark::Refresh() {
@@ -138,7 +146,10 @@ void PlayingRowMark::Stop() {
 
 bool PlayingRowMark::eventFilter(QObject* watched, QEvent* event) {
     // Rows moved or removed repaint at once; the mark must already be on its new row then.
-    if (event->type() == QEvent::Paint) Refresh();
+    if (event->type() == QEvent::Paint) {
+        Refresh();
+        if (playing_.row >= 0 && !stopped_ && !frame_.isActive()) frame_.start();
+    }
     return QObject::eventFilter(watched, event);
 }
 

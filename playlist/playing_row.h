@@ -2,8 +2,9 @@
 // paused) in the "#" cell and the row's texts in bold. The mark is only drawn: the cells and
 // the saved playlist stay as they are. A stopped track is not marked.
 //
-// The Player is asked about once per frame and before each repaint of the list, so the mark
-// follows a track change within a frame and a change of rows (a sort, a removal) at once;
+// While a track plays the Player is asked about once per frame, and before each repaint of
+// the list, so the mark follows a track change within a frame and a change of rows (a sort,
+// a removal) at once;
 // only the rows that gain or lose the mark are repainted. UI thread only.
 #pragma once
 
@@ -56,9 +57,15 @@ class PlayingRowMark : public QObject {
 
     // Reads the Player now and repaints the rows that gained or lost the mark.
     void Refresh();
+    // Refreshes, and asks the Player once per frame again while a track plays. The frame
+    // reads stop by themselves once nothing plays, so an idle list costs no wake-ups; the
+    // owner calls this from a slower tick (or after a command) to notice a new start.
+    void Wake();
     // No more reads of the Player (it may be about to go); the mark stays as it is.
     void Stop();
     PlayingRow playing() const { return playing_; }
+    // True while it asks the Player once per frame.
+    bool asking() const { return frame_.isActive(); }
 
   protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

@@ -97,10 +97,18 @@ class PlayingRowTest : public ::testing::Test {
         return options;
     }
 
+    // A change to the Player. A start from nothing loaded is noticed by the owner's slower
+    // tick (the main window's title tick), which wakes the mark; changes while a track plays
+    // are the mark's own to notice, within a frame.
     template <typename Change>
     void Do(Change change) {
-        playback::PlayerLockGuard lock(playback::PlayerLock());
-        change(player);
+        bool wasLoaded;
+        {
+            playback::PlayerLockGuard lock(playback::PlayerLock());
+            wasLoaded = player.isLoaded();
+            change(player);
+        }
+        if (!wasLoaded) view->playingRowMark().Wake();
     }
     // Serves events until the mark shows `expected`; false when it never does.
     bool ServeUntilMarked(PlayingRow expected) {
@@ -203,6 +211,18 @@ TEST_F(PlayingRowTest, TheMarkIsOnTheMovedRowInTheFirstPaintAfterRowsChange) {
     view->playlist().SelectRows(1, 1, 1);
     DeleteSelected(view->playlist());
     EXPECT_EQ(Glyphs(Render()), (std::vector<int>{0, 0}));
+}
+
+TEST_F(PlayingRowTest, AnIdleListAsksThePlayerNothingUntilWoken) {
+    Do([](playback::Player& p) { p.PlayTrack(0, true); });
+    ASSERT_TRUE(ServeUntilMarked({0, false}));
+    EXPECT_TRUE(view->playingRowMark().asking());
+    Do([](playback::Player& p) { p.StopPlayback(); });
+    ASSERT_TRUE(ServeUntilMarked({-1, false}));
+    EXPECT_FALSE(view->playingRowMark().asking()) << "no wake-ups while nothing plays";
+    Do([](playback::Player& p) { p.PlayTrack(1, true); });
+    ASSERT_TRUE(ServeUntilMarked({1, false}));
+    EXPECT_TRUE(view->playingRowMark().asking());
 }
 
 TEST_F(PlayingRowTest, ATrackChangeRepaintsOnlyTheRowsThatGainOrLoseTheMark) {
