@@ -63,7 +63,8 @@ size_t RowReader::Take(std::vector<ReadRow>& out, std::chrono::milliseconds wait
         out.push_back(std::move(slot.read));
         slots_.pop_front();
         ++headSeq_;
-        --nextToRead_;
+        // An image left to its sheet is done before any reader passed it.
+        if (nextToRead_ > 0) --nextToRead_;
         ++taken;
     }
     // The read-ahead window moved on: readers waiting at its end may go on.
