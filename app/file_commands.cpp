@@ -27,13 +27,17 @@ std::string Patterns(const std::vector<std::string>& extensions, bool capitals) 
 
 const std::vector<kit::FileFilter>& MediaFilters() {
     static const std::vector<kit::FileFilter> filters = [] {
+        // A cue sheet is added as the tracks of the image it describes.
+        std::vector<std::string> supported = playback::SupportedExtensionList();
+        supported.push_back(".cue");
         std::vector<kit::FileFilter> list = {
-            {"All supported media files", Patterns(playback::SupportedExtensionList(), false)}};
+            {"All supported media files", Patterns(supported, false)}};
         for (const playback::AudioFormatFamily& family : playback::kAudioFormatFamilies) {
             const std::vector<std::string> extensions = playback::Extensions(family);
             list.push_back({std::string(family.name) + " (" + Patterns(extensions, true) + ")",
                             Patterns(extensions, false)});
         }
+        list.push_back({"Cue sheets (*.CUE)", "*.cue"});
         list.push_back({"All files (*.*)", "*.*"});
         return list;
     }();
