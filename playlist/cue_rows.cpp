@@ -264,7 +264,11 @@ std::vector<CellTexts> CueTrackRows(const formats::CueSheet& sheet, const std::s
     for (const formats::CueTrack& track : sheet.tracks) {
         if (track.file != image && CleanFilePath(track.file) != wanted) continue;
         CellTexts cells = imageCells;
-        cells[kTitleCell] = track.title;
+        // A sheet without titles (an embedded CUESHEET block holds none) still names its
+        // tracks, so that no row reads empty.
+        char number[32];
+        std::snprintf(number, sizeof number, "Track %02d", track.number);
+        cells[kTitleCell] = track.title.empty() ? std::string(number) : track.title;
         cells[kArtistCell] = track.performer.empty() ? sheet.performer : track.performer;
         cells[kAlbumCell] = sheet.title;
         cells[kTrackCell] = FormatOptionalNumber(track.number);

@@ -167,8 +167,10 @@ TEST_F(CueRowsTest, ASheetInsideTheImageMakesItsTracks) {
         GTEST_SKIP() << "metaflac is not installed";
     std::remove(text.c_str());
     list.AddFile(image());
-    // A CUESHEET block holds the times and numbers, not the texts.
+    // A CUESHEET block holds the times and numbers, not the texts: the tracks are named by
+    // their numbers.
     EXPECT_EQ(Column(7), (std::vector<std::string>{"1", "2", "3"}));
+    EXPECT_EQ(Column(2), (std::vector<std::string>{"Track 01", "Track 02", "Track 03"}));
     EXPECT_EQ(Column(16), Addresses());
     EXPECT_EQ(PathList(), Addresses());
 }
