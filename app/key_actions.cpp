@@ -203,6 +203,17 @@ const ActionCommand kCommands[] = {
     {"Version", res::kCmdVersion},
 };
 
+// Keys of the program's own beyond the table, all with Ctrl: undo and redo.
+struct OwnKey {
+    int key;
+    bool shift;
+    int id;
+};
+const OwnKey kOwnKeys[] = {
+    {'Z', false, res::kCmdUndo},
+    {'Z', true, res::kCmdRedo},
+};
+
 bool ByName(const KeyBinding& a, const KeyBinding& b) {
     return a.name < b.name;  // bytewise, as std::string compares
 }
@@ -279,6 +290,11 @@ bool KeyActions::Dispatch(QKeyEvent& event, QWidget* receiver) {
         if (!Matches(name, key)) continue;
         const std::string action = name;
         if (action == "EatEscape" || !kit::AnyMouseCapture()) Perform(action);
+        return true;
+    }
+    for (const OwnKey& own : kOwnKeys) {
+        if (key.code != own.key || !key.ctrl || key.alt || key.shift != own.shift) continue;
+        if (!kit::AnyMouseCapture() && targets_.command) targets_.command(own.id);
         return true;
     }
     return false;

@@ -141,6 +141,8 @@ void MainDialog::RegisterCommands() {
         {res::kCmdExit, [this] { kit::CloseModalsThen(this, [this] { Destroy(); }); }},
 
         // EDIT
+        {res::kCmdUndo, onPlaylist([](Playlist& list) { list.Undo(); })},
+        {res::kCmdRedo, onPlaylist([](Playlist& list) { list.Redo(); })},
         {res::kCmdFind,
          [this] {
              if (state_.playlistView)
@@ -162,7 +164,7 @@ void MainDialog::RegisterCommands() {
         {res::kCmdInvertSelection, onPlaylist(playlist::InvertSelection)},
         {res::kCmdRemoveSelected, onPlaylist(playlist::DeleteSelected)},
         {res::kCmdCropSelected, onPlaylist(playlist::Crop)},
-        {res::kCmdClearPlaylist, onPlaylist([](Playlist& list) { list.Clear(); })},
+        {res::kCmdClearPlaylist, onPlaylist(playlist::ClearPlaylist)},
         {res::kCmdRemoveMissingFiles, onPlaylist(playlist::RemoveMissingFiles)},
         {res::kCmdRemoveDuplicateEntries, onPlaylist(playlist::RemoveDuplicateEntries)},
         {res::kCmdQueueSelected, onPlaylist(playlist::AddToQueue)},

@@ -1,5 +1,6 @@
 #include "app/main_window.h"
 
+#include <QAction>
 #include <QApplication>
 #include <algorithm>
 #include <cstdio>
@@ -136,6 +137,9 @@ void MainDialog::AttachMenu() {
     for (int id : menu->CommandIds()) menu->EnableItem(id, HandlesCommand(id));
     // Nothing has been copied yet; the menu refresh enables Paste once something is.
     menu->EnableItem(res::kCmdPaste, false);
+    // Nothing to undo or redo yet either.
+    menu->EnableItem(res::kCmdUndo, false);
+    menu->EnableItem(res::kCmdRedo, false);
     menu->setGeometry(0, 0, width(), menu->sizeHint().height());
     state_.menu = menu;
 }
@@ -313,7 +317,10 @@ bool MainDialog::HandleRemoteCommand(uint32_t code, const std::string& payload) 
     if (state_.playlistView) state_.playlistView->FinishQueuedFiles();
     switch (code) {
         case CmdNewPlaylist:
-            if (state_.playlistView) state_.playlistView->Clear();
+            if (state_.playlistView) {
+                state_.playlistView->StartForwardedChange("New playlist");
+                state_.playlistView->Clear();
+            }
             return true;
         case CmdPause:
             SendCommand(res::kCmdPause);
@@ -346,6 +353,7 @@ bool MainDialog::HandleRemoteCommand(uint32_t code, const std::string& payload) 
             hide();
             return true;
         case CmdOpenBegin:
+            if (state_.playlistView) state_.playlistView->StartForwardedChange("Open");
             openFromRow_ =
                 state_.playlistView ? state_.playlistView->playlist().model().count() : -1;
             return true;
@@ -475,9 +483,26 @@ void MainDialog::OnMenuRefreshTick() {
         menu->CheckItem(res::kCmdStopAfterCurrent, flags.stopAfterCurrent);
         // Paste stays grey while there is no paste operation to reach.
         menu->EnableItem(res::kCmdPaste, flags.hasClipboard && HandlesCommand(res::kCmdPaste));
+        RefreshHistoryItems(*menu);
     }
     // Idle in the background with nothing loaded: release the audio device.
     if (!flags.loaded && !kit::AnyActiveWindow() && AudioRunning()) SendActivateApp(false);
+}
+
+void MainDialog::RefreshHistoryItems(kit::MenuBar& menu) {
+    const playlist::UndoHistory* history =
+        state_.playlistView ? &state_.playlistView->playlist().history() : nullptr;
+    auto show = [&menu](int id, const char* what, const std::string& name, const char* key) {
+        QAction* item = menu.Item(id);
+        if (!item) return;
+        const QString text =
+            QString::fromStdString(std::string(what) + (name.empty() ? "" : " " + name) + key);
+        if (item->text() != text) item->setText(text);
+        menu.EnableItem(id, !name.empty());
+    };
+    static const std::string kNone;
+    show(res::kCmdUndo, "&Undo", history ? history->undoName() : kNone, "\t Ctrl+Z");
+    show(res::kCmdRedo, "&Redo", history ? history->redoName() : kNone, "\t Ctrl+Shift+Z");
 }
 
 void MainDialog::SetTimeDisplayChecks(bool elapsed) {

@@ -181,6 +181,8 @@ class MainDialog : public kit::Dialog {
     void OnFramePress();
     void OnFramePressTick();
     void SetTimeDisplayChecks(bool elapsed);
+    // "Undo <what>" and "Redo <what>", greyed while there is no such step.
+    void RefreshHistoryItems(kit::MenuBar& menu);
     bool AudioRunning() const;
     bool TrackLoaded() const;
     // A file command: asks for the folder or files and hands them to the file task.

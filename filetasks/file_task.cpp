@@ -107,6 +107,8 @@ void FileTask::Work() {
 
 void FileTask::Run(Task task) {
     refused_.Clear();
+    task_ = task;
+    stepRecorded_ = false;
     Dispatch(task);
     TellRefused();
 }
@@ -182,6 +184,7 @@ void FileTask::LoadPlaylist() {
         PlayerLockGuard lock(PlayerLock());
         targets_.player->StopPlayback();
     }
+    RecordStep();
     targets_.playlist->Clear();
     // The playlists are concatenated in the order chosen; the first that cannot be read
     // ends the task. Entries skipped in any of them are told once, at the end.
@@ -277,7 +280,19 @@ void FileTask::AddFound() {
     reader_->Drop();
 }
 
+void FileTask::RecordStep() {
+    // Undone as one step however many batches the task appends; a task cancelled before
+    // it changed the list records none.
+    if (stepRecorded_) return;
+    stepRecorded_ = true;
+    static constexpr std::array<const char*, kTaskCount> kNames = {
+        "Play folder", "Play files", "Add folder", "Add files", "Load playlist"};
+    const char* name = kNames[static_cast<size_t>(task_)];
+    ui_->Run([this, name] { targets_.playlist->RecordChange(name); });
+}
+
 bool FileTask::AppendBatch(std::vector<playlist::ReadRow>& batch) {
+    if (!batch.empty()) RecordStep();
     const int refused = refused_.Note(batch);
     if (refused > 0) emit targets_.playlist->filesRefused(refused);
     return targets_.playlist->AddRows(batch);
@@ -301,6 +316,7 @@ void FileTask::TellRefused() {
 }
 
 void FileTask::ClearPlaylistAndQueue() {
+    RecordStep();
     targets_.playlist->Clear();
     PlayerLockGuard lock(PlayerLock());
     targets_.player->ClearPlayQueue();

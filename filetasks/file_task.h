@@ -107,6 +107,8 @@ class FileTask {
     void AddOne(const std::string& path);
     // The box listing the files of the task that no tagger read, once the task is done.
     void TellRefused();
+    // Records the list's state for an undo of the task, once, before its first change.
+    void RecordStep();
     void ClearPlaylistAndQueue();
     void PlayFirst();
     void SetCurrent(size_t index);
@@ -134,6 +136,8 @@ class FileTask {
     std::string taskFolder_;
     std::vector<std::string> taskFiles_;
     playlist::RefusedFiles refused_;
+    Task task_ = Task::AddFiles;  // the task running
+    bool stepRecorded_ = false;
 
     std::atomic<bool> stop_{false};
     std::atomic<bool> busy_{false};

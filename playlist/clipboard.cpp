@@ -170,6 +170,7 @@ std::string CutTracks(Playlist& list) {
     // Rows that could not be copied stay where they are: removing them would lose them.
     if (built.failed) return {};
     std::string status = Install(std::move(built.text), "Cut", list.player());
+    ChangeScope change(list, "Cut");
     DeleteSelected(list);
     return status;
 }
@@ -238,6 +239,7 @@ std::string PasteTracks(Playlist& list) {
     PastedRows rows = ReadPastedRows(*text, at);
     const int count = rows.rows.size();
     const std::string currentPath = CurrentRowPath(list);
+    if (count > 0) list.RecordChange("Paste");
     list.SelectNone();
     list.model().insertRows(at, std::move(rows.rows));
     if (count > 0) list.SelectRows(at, at + count - 1, at + count - 1);

@@ -68,14 +68,28 @@ void SelectCurrent(Playlist& list) {
 
 // ---- removal ---------------------------------------------------------------------------
 
-void DeleteSelected(Playlist& list) {
-    std::vector<char> keep = SelectedFlags(list);
-    for (char& flag : keep) flag = !flag;
+// Keeps the rows flagged in `keep` as one undo step named `name`; nothing, and no step,
+// when every row stays.
+void KeepRowsAs(Playlist& list, const std::vector<char>& keep, const char* name) {
+    if (std::find(keep.begin(), keep.end(), 0) == keep.end()) return;
+    list.RecordChange(name);
     list.KeepRows(keep);
 }
 
+void ClearPlaylist(Playlist& list) {
+    if (list.model().count() == 0) return;
+    list.RecordChange("Clear");
+    list.Clear();
+}
+
+void DeleteSelected(Playlist& list) {
+    std::vector<char> keep = SelectedFlags(list);
+    for (char& flag : keep) flag = !flag;
+    KeepRowsAs(list, keep, "Delete");
+}
+
 void Crop(Playlist& list) {
-    list.KeepRows(SelectedFlags(list));
+    KeepRowsAs(list, SelectedFlags(list), "Crop");
 }
 
 void RemoveMissingFiles(Playlist& list) {
@@ -83,7 +97,7 @@ void RemoveMissingFiles(Playlist& list) {
     std::vector<std::string> paths(static_cast<size_t>(model.count()));
     for (int row = 0; row < model.count(); ++row)
         paths[static_cast<size_t>(row)] = model.cell(row, kPathColumn);
-    list.KeepRows(kit::CanOpenForReading(paths));
+    KeepRowsAs(list, kit::CanOpenForReading(paths), "Remove missing files");
 }
 
 void RemoveDuplicateEntries(Playlist& list) {
@@ -95,7 +109,7 @@ void RemoveDuplicateEntries(Playlist& list) {
     seen.reserve(static_cast<size_t>(model.count()));
     for (int row = 0; row < model.count(); ++row)
         keep[static_cast<size_t>(row)] = seen.insert(model.cell(row, kPathColumn)).second;
-    list.KeepRows(keep);
+    KeepRowsAs(list, keep, "Remove duplicates");
 }
 
 // ---- queue -----------------------------------------------------------------------------
@@ -123,6 +137,7 @@ void ClearQueue(Playlist& list) {
 void MoveUp(Playlist& list) {
     const std::vector<int> selected = list.SelectedRows();
     if (selected.empty() || selected.front() == 0) return;
+    list.RecordChange("Move up");
     list.MoveSelected(selected.front() - 1);
     list.ShowRow(selected.front() - 1);
 }
@@ -130,6 +145,7 @@ void MoveUp(Playlist& list) {
 void MoveDown(Playlist& list) {
     const std::vector<int> selected = list.SelectedRows();
     if (selected.empty()) return;
+    list.RecordChange("Move down");
     list.MoveSelected(selected.back() + 1);
     list.ShowRow(std::min(selected.back() + 1, list.model().count() - 1));
 }
@@ -162,6 +178,7 @@ void MoveAfterCurrent(Playlist& list) {
     for (int i = 0; focused >= 0 && i < count; ++i)
         if (order[static_cast<size_t>(i)] == focused) focusAfter = i;
 
+    list.RecordChange("Move after current");
     list.SelectNone();
     list.Reorder(order);
     std::vector<int> moved(block.size());

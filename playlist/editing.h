@@ -24,6 +24,8 @@ void SelectCurrent(Playlist& list);
 
 // --- Removal ---
 
+// Removes every row (Playlist::Clear) as one undo step; nothing when the list is empty.
+void ClearPlaylist(Playlist& list);
 // Removes the selected rows. Removing the current track's row does not stop playback.
 void DeleteSelected(Playlist& list);
 // Keeps only the selected rows.

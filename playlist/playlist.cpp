@@ -173,6 +173,83 @@ bool Playlist::WriteFile(const std::string& path) const {
     return WritePlaylistAs(path, model_.rows());
 }
 
+void Playlist::RecordChange(const char* name) {
+    if (!recording_ || openChanges_ > 0) return;
+    history_.Record(name, CaptureState());
+    emit historyChanged();
+}
+
+bool Playlist::Undo() {
+    ListState state = CaptureState();
+    if (!history_.Undo(state)) return false;
+    RestoreState(state);
+    emit historyChanged();
+    return true;
+}
+
+bool Playlist::Redo() {
+    ListState state = CaptureState();
+    if (!history_.Redo(state)) return false;
+    RestoreState(state);
+    emit historyChanged();
+    return true;
+}
+
+ListState Playlist::CaptureState() {
+    ListState state;
+    state.rows = model_.rows().Share(&state.rowBytes);
+    for (const QItemSelectionRange& range : selection_.selection())
+        state.selected.emplace_back(range.top(), range.bottom());
+    state.focus = FocusedRow();
+    PlayerLockGuard lock(PlayerLock());
+    state.current = player_.currentIndex();
+    state.currentPath = player_.currentPath();
+    state.queue = player_.playQueue();
+    return state;
+}
+
+void Playlist::RestoreState(ListState& state) {
+    selection_.clear();
+    model_.replaceRows(std::move(state.rows));
+    model_.setKeysAndNumbers(kNumberColumn);
+    SyncPaths();
+    clampedCurrent_.reset();
+    {
+        PlayerLockGuard lock(PlayerLock());
+        // A loaded track stays what it is: its row is the one current before when that row
+        // still plays it, else the first row that does; a track no row plays any more goes
+        // on playing from the row current before. With nothing loaded the current row and
+        // its path come back as they were.
+        const playback::PathList& paths = player_.pathList();
+        const int count = static_cast<int>(paths.size());
+        int current = std::clamp(state.current, 0, count > 0 ? count - 1 : 0);
+        if (!player_.isLoaded()) {
+            // The path stays as it is when the row was not the current path's (a list
+            // cleared, or the current row removed).
+            if (current < count && paths[static_cast<size_t>(current)] == state.currentPath)
+                player_.SetCurrentTrack(current);
+            else
+                player_.setCurrentIndex(current);
+        } else {
+            const std::string& playing = player_.currentPath();
+            if (current >= count || paths[static_cast<size_t>(current)] != playing) {
+                const auto found = std::find(paths.begin(), paths.end(), playing);
+                if (found != paths.end()) current = static_cast<int>(found - paths.begin());
+            }
+            player_.setCurrentIndex(current);
+        }
+        player_.playQueue() = std::move(state.queue);
+    }
+    QItemSelection ranges;
+    for (const auto& [first, last] : state.selected)
+        if (last < model_.count())
+            ranges.append(
+                QItemSelectionRange(model_.index(first, 0), model_.index(last, kColumnCount - 1)));
+    if (!ranges.isEmpty()) selection_.select(ranges, QItemSelectionModel::Select);
+    FocusRow(state.focus);
+    ShowRow(state.focus);
+}
+
 void Playlist::PlaySelected() {
     int row = FocusedSelectedRow();
     if (row < 0) return;

@@ -21,6 +21,7 @@
 #include "playlist/playlist_model.h"
 #include "playlist/sorting.h"
 #include "playlist/ui_call.h"
+#include "playlist/undo_history.h"
 
 namespace playback {
 class Player;
@@ -101,6 +102,18 @@ class Playlist : public QObject {
     // Removes every row whose flag in `keep` is 0, then SyncPaths and Renumber. The rows
     // that stay keep their order and their selection.
     void KeepRows(const std::vector<char>& keep);
+    // Keeps the list's state before a change named `name` ("Delete", "Add files") for an
+    // undo. Called once before every change of rows, however many steps the change takes;
+    // within a ChangeScope it records nothing (the scope's change includes it).
+    void RecordChange(const char* name);
+    // Puts back the state before the last change (after the last undo): rows, selection,
+    // focus, current row and queue. What plays goes on playing; the current row is the row
+    // of the playing track when the state has one. False when there is nothing to undo.
+    bool Undo();
+    bool Redo();
+    const UndoHistory& history() const { return history_; }
+    // Off, changes are not recorded (figures of the changes alone).
+    void SetRecording(bool on) { recording_ = on; }
     // Sort column and directions, for the sorting operations (sorting.h).
     SortState& sortState() { return sortState_; }
 
@@ -136,8 +149,12 @@ class Playlist : public QObject {
     // `count` files an add skipped: no plugin reads them, or they cannot be read. Sent by
     // whoever appends read rows (the file adder, the file tasks), from its own thread.
     void filesRefused(int count);
+    // The history changed: the undo and redo items name other steps.
+    void historyChanged();
 
   private:
+    ListState CaptureState();
+    void RestoreState(ListState& state);
     // Appends finished rows and their paths together. UI thread.
     void AppendRows(std::vector<CellTexts>& rows, const std::vector<std::string>* paths);
     bool ReadLines(LineSource& lines, ReadCounts* counts = nullptr);
@@ -151,6 +168,26 @@ class Playlist : public QObject {
     // the row after). The current item's old number is that of the row before.
     std::optional<std::pair<int, int>> clampedCurrent_;
     SortState sortState_;
+    UndoHistory history_;
+    bool recording_ = true;
+    int openChanges_ = 0;  // ChangeScopes alive
+    friend class ChangeScope;
+};
+
+// One undo step for a change made of others (a cut deletes): records the state before it,
+// and the changes made while it lives record nothing of their own.
+class ChangeScope {
+  public:
+    ChangeScope(Playlist& list, const char* name) : list_(list) {
+        list_.RecordChange(name);
+        ++list_.openChanges_;
+    }
+    ~ChangeScope() { --list_.openChanges_; }
+    ChangeScope(const ChangeScope&) = delete;
+    ChangeScope& operator=(const ChangeScope&) = delete;
+
+  private:
+    Playlist& list_;
 };
 
 }  // namespace playlist

@@ -45,7 +45,7 @@ void PlaylistModel::setKeysAndNumbers(int column) {
     for (int row = 0; row < rows_.size(); ++row) {
         rows_.setKey(row, row);
         const auto end = std::to_chars(text, text + sizeof text, row + 1).ptr;
-        rows_.setCell(row, column, std::string_view(text, static_cast<size_t>(end - text)));
+        rows_.setNumber(row, column, std::string_view(text, static_cast<size_t>(end - text)));
     }
     announceColumn(column);
 }
@@ -91,6 +91,12 @@ void PlaylistModel::keepRows(const std::vector<char>& keep) {
 void PlaylistModel::clear() {
     beginResetModel();
     rows_.clear();
+    endResetModel();
+}
+
+void PlaylistModel::replaceRows(RowStore&& rows) {
+    beginResetModel();
+    rows_ = std::move(rows);
     endResetModel();
 }
 

@@ -42,6 +42,8 @@ class PlaylistModel : public QAbstractTableModel {
     // Keeps the rows whose flag is non-zero, in their order, and removes the rest.
     void keepRows(const std::vector<char>& keep);
     void clear();
+    // Puts `rows` in place of every row (an earlier state of the list coming back).
+    void replaceRows(RowStore&& rows);
     // New row i is old row order[i]; selections and the current index follow their rows.
     void permute(const std::vector<int>& order);
 

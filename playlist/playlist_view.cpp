@@ -321,7 +321,16 @@ void PlaylistView::OpenFileLocation() {
     kit::Ui().OpenWithDesktop(folder);
 }
 
+void PlaylistView::StartForwardedChange(const char* name) {
+    playlist_.RecordChange(name);
+    joinForwardedAdds_ = true;
+}
+
 void PlaylistView::QueueFile(std::string path) {
+    // Files forwarded one by one make one step while they come in a run, with the
+    // "--addnew" or "--open" that came just before them.
+    if (!joinForwardedAdds_ && adder_->idle()) playlist_.RecordChange("Add files");
+    joinForwardedAdds_ = false;
     if (formats::HasForeignPlaylistExtension(path))
         adder_->Queue(ForeignPlaylistFiles(path));
     else
@@ -353,6 +362,7 @@ void PlaylistView::TellLater(const char* caption, std::string text) {
 
 void PlaylistView::DropFiles(const std::vector<std::string>& paths) {
     adder_->Finish();
+    playlist_.RecordChange("Drop files");
     const int first = playlist_.model().count();
     std::vector<std::string> files;
     for (const std::string& path : paths) {
@@ -384,6 +394,7 @@ void PlaylistView::OnRowDragMoved(int row) {
 
 void PlaylistView::OnRowDragDropped(int row) {
     std::vector<int> selected = playlist_.SelectedRows();
+    if (row >= 0 && !selected.empty()) playlist_.RecordChange("Drag");
     if (!selected.empty())
         playlist_.SelectRows(selected.front(), selected.front(), selected.front());
     if (row >= 0) playlist_.MoveSelected(row);

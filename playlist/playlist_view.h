@@ -58,6 +58,9 @@ class PlaylistView : public QWidget {
     // program's playlist (.m3u, .m3u8, .pls, .xspf) is queued as its files.
     void QueueFile(std::string path);
     void FinishQueuedFiles() { adder_->Finish(); }
+    // Records a forwarded change ("--addnew", "--open") as one undo step with the files
+    // forwarded behind it.
+    void StartForwardedChange(const char* name);
 
     // Stops worker calls, stores the column layout, then writes the autosaved playlist.
     // Runs once; the destructor calls it when nobody did.
@@ -125,6 +128,7 @@ class PlaylistView : public QWidget {
     Autosave autosave_;
     PlaylistTable* table_;
     FileAdder* adder_;
+    bool joinForwardedAdds_ = false;  // the next forwarded file joins the step before it
     PlayingRowMark* playingMark_;
     QMenu* headerMenu_;
     QMenu* sortMenu_;

@@ -22,15 +22,18 @@ namespace {
 // short (see MaxCellBytes), so all 18 together fit 16-bit offsets.
 struct Header {
     int32_t key;
+    uint32_t holders;  // the stores holding the block (only one of them changes cells)
     uint16_t end[kColumnCount];
-    // Zero for a row with a block of its own. A row carved from an arena: kInArena, and the
-    // spare bytes behind its text, where its cells can grow in place (renumbering mostly).
+    // kInArena for a row carved from an arena, and the spare bytes behind its text, where
+    // its cells can grow in place (renumbering mostly).
     uint16_t arena;
 };
 constexpr uint16_t kInArena = 0x8000;
 constexpr uint16_t kSpareMask = 0x7FFF;
-// Room left behind each carved row's text.
+// Room left behind each row's text: enough for a "#" number to grow from one digit to
+// seven in place, so that renumbering never moves a block another store shares.
 constexpr size_t kCarvedSpare = 8;
+constexpr size_t kOwnSpare = 8;
 // Copies of at least this size take an arena.
 constexpr size_t kArenaCopyBytes = size_t{1} << 20;
 static_assert(kMaxCellBytes * (kColumnCount - 1) + kMaxPathCellBytes < 65536);
@@ -47,6 +50,10 @@ const char* TextOf(const char* row) {
 
 size_t TextSize(const char* row) {
     return HeaderOf(row)->end[kColumnCount - 1];
+}
+
+std::atomic_ref<uint32_t> HoldersOf(char* row) {
+    return std::atomic_ref<uint32_t>(HeaderOf(row)->holders);
 }
 
 size_t RoundUp(size_t bytes, size_t step) {
@@ -119,12 +126,21 @@ std::string_view CutUtf8(std::string_view text, size_t limit) {
     return text.substr(0, cut);
 }
 
-void RowStore::Free::operator()(void* p) const {
-    char* row = static_cast<char*>(p);
+RowStore::Row::Row(const Row& other) : block_(other.block_) {
+    if (block_) HoldersOf(block_).fetch_add(1, std::memory_order_relaxed);
+}
+
+void RowStore::Row::reset(char* block) {
+    char* row = std::exchange(block_, block);
+    if (!row || HoldersOf(row).fetch_sub(1, std::memory_order_acq_rel) != 1) return;
     if (HeaderOf(row)->arena & kInArena)
         ReleaseArenaBlock(BlockOf(row));
     else
-        std::free(p);
+        std::free(row);
+}
+
+bool RowStore::Row::shared() const {
+    return HoldersOf(block_).load(std::memory_order_acquire) > 1;
 }
 
 namespace {
@@ -142,6 +158,7 @@ size_t CutCells(const CellViews& cells, CellViews& cut) {
 void FillRow(char* block, const CellViews& cut, int32_t key, uint16_t arena) {
     Header* header = HeaderOf(block);
     header->key = key;
+    header->holders = 1;
     header->arena = arena;
     char* text = block + sizeof(Header);
     size_t offset = 0;
@@ -157,9 +174,9 @@ void FillRow(char* block, const CellViews& cut, int32_t key, uint16_t arena) {
 RowStore::Row RowStore::MakeRow(const CellViews& cells, int32_t key) {
     CellViews cut;
     const size_t total = CutCells(cells, cut);
-    char* block = static_cast<char*>(std::malloc(sizeof(Header) + total));
+    char* block = static_cast<char*>(std::malloc(sizeof(Header) + total + kOwnSpare));
     if (!block) throw std::bad_alloc();
-    FillRow(block, cut, key, 0);
+    FillRow(block, cut, key, kOwnSpare);
     return Row(block);
 }
 
@@ -189,42 +206,70 @@ int32_t RowStore::key(int row) const {
 }
 
 void RowStore::setKey(int row, int32_t key) {
+    // In place even when shared: a key is the row's position, which each holder sets.
     HeaderOf(rows_[static_cast<size_t>(row)].get())->key = key;
+}
+
+void RowStore::Unshare(Row& slot) {
+    if (!slot.shared()) return;
+    const size_t used = sizeof(Header) + TextSize(slot.get());
+    char* own = static_cast<char*>(std::malloc(used + kOwnSpare));
+    if (!own) throw std::bad_alloc();
+    std::memcpy(own, slot.get(), used);
+    HeaderOf(own)->holders = 1;
+    HeaderOf(own)->arena = kOwnSpare;
+    slot.reset(own);
 }
 
 void RowStore::Grow(Row& slot, size_t used, size_t growth) {
     Header* header = HeaderOf(slot.get());
+    const uint16_t place = header->arena & kInArena;
     const size_t spare = header->arena & kSpareMask;
-    if ((header->arena & kInArena) && growth <= spare) {
-        header->arena = static_cast<uint16_t>(kInArena | (spare - growth));
+    if (growth <= spare) {
+        header->arena = static_cast<uint16_t>(place | (spare - growth));
         return;
     }
-    if (header->arena & kInArena) {
+    if (place) {
         // Outgrown its room in the arena: the row moves to a block of its own.
-        char* own = static_cast<char*>(std::malloc(sizeof(Header) + used + growth));
+        char* own = static_cast<char*>(std::malloc(sizeof(Header) + used + growth + kOwnSpare));
         if (!own) throw std::bad_alloc();
         std::memcpy(own, slot.get(), sizeof(Header) + used);
-        HeaderOf(own)->arena = 0;
+        HeaderOf(own)->arena = kOwnSpare;
         slot.reset(own);
         return;
     }
     // Grows in place where the allocator has room behind the block.
-    void* bigger = std::realloc(slot.get(), sizeof(Header) + used + growth);
+    void* bigger = std::realloc(slot.get(), sizeof(Header) + used + growth + kOwnSpare);
     if (!bigger) throw std::bad_alloc();
     (void)slot.release();
     slot.reset(static_cast<char*>(bigger));
+    HeaderOf(slot.get())->arena = kOwnSpare;
 }
 
 void RowStore::Shrunk(Row& slot, size_t shrink) {
     Header* header = HeaderOf(slot.get());
-    if (!(header->arena & kInArena)) return;  // a block of its own keeps its slack unmarked
     const size_t spare = std::min<size_t>((header->arena & kSpareMask) + shrink, kSpareMask);
-    header->arena = static_cast<uint16_t>(kInArena | spare);
+    header->arena = static_cast<uint16_t>((header->arena & kInArena) | spare);
 }
 
 void RowStore::setCell(int row, int column, std::string_view text) {
-    text = CutUtf8(text, MaxCellBytes(column));
     Row& slot = rows_[static_cast<size_t>(row)];
+    Unshare(slot);
+    writeCell(slot, row, column, text);
+}
+
+void RowStore::setNumber(int row, int column, std::string_view text) {
+    Row& slot = rows_[static_cast<size_t>(row)];
+    // Within the spare room the block stays where it is and the other cells keep their
+    // texts, which is all that another holder reads of it.
+    const size_t old = cell(row, column).size();
+    const size_t spare = HeaderOf(slot.get())->arena & kSpareMask;
+    if (text.size() > old + spare) Unshare(slot);
+    writeCell(slot, row, column, text);
+}
+
+void RowStore::writeCell(Row& slot, int row, int column, std::string_view text) {
+    text = CutUtf8(text, MaxCellBytes(column));
     const std::string_view old = cell(row, column);
     if (old.size() == text.size()) {
         // Same length (renumbering mostly): overwrite in place.
@@ -296,20 +341,40 @@ RowStore RowStore::Copy() const {
         char* block = arena ? arena->Carve(room) : nullptr;
         uint16_t place = static_cast<uint16_t>(kInArena | (room - bytes));
         if (!block) {
-            block = static_cast<char*>(std::malloc(bytes));
+            block = static_cast<char*>(std::malloc(bytes + kOwnSpare));
             if (!block) throw std::bad_alloc();
-            place = 0;
+            place = kOwnSpare;
         }
         std::memcpy(block, row.get(), bytes);
+        HeaderOf(block)->holders = 1;
         HeaderOf(block)->arena = place;
         copy.rows_.emplace_back(block);
     }
     return copy;
 }
 
+RowStore RowStore::Share(size_t* bytes) const {
+    RowStore shared;
+    shared.rows_.reserve(rows_.size());
+    size_t total = 0;
+    for (const Row& row : rows_) {
+        shared.rows_.push_back(row);
+        total += sizeof(Header) + TextSize(row.get());
+    }
+    if (bytes) *bytes = total;
+    return shared;
+}
+
 size_t RowStore::payloadBytes() const {
     size_t bytes = rows_.capacity() * sizeof(Row);
     for (const Row& row : rows_) bytes += sizeof(Header) + TextSize(row.get());
+    return bytes;
+}
+
+size_t RowStore::payloadBytes(std::unordered_set<const void*>& seen) const {
+    size_t bytes = rows_.capacity() * sizeof(Row);
+    for (const Row& row : rows_)
+        if (seen.insert(row.get()).second) bytes += sizeof(Header) + TextSize(row.get());
     return bytes;
 }
 

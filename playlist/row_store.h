@@ -10,6 +10,8 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <unordered_set>
+#include <utility>
 #include <vector>
 
 #include "playlist/columns.h"
@@ -50,6 +52,9 @@ class RowStore {
     int32_t key(int row) const;
     void setKey(int row, int32_t key);
     void setCell(int row, int column, std::string_view text);
+    // The row's number: like setCell, but a block shared with another store is written in
+    // place (its holders renumber their own rows before reading numbers).
+    void setNumber(int row, int column, std::string_view text);
 
     // Inserts before row `at` (at == size() appends).
     void insert(int at, const CellTexts& cells, int32_t key);
@@ -70,15 +75,40 @@ class RowStore {
     // arena): cheap enough to take on the UI thread for a 100,000-row playlist, so that
     // another thread can write the copy out.
     RowStore Copy() const;
+    // The same rows, their blocks shared rather than copied: one pointer per row. `bytes`,
+    // when given, receives what the blocks hold (as payloadBytes without the pointers).
+    RowStore Share(size_t* bytes = nullptr) const;
 
     // Bytes held by the row blocks themselves (without allocator overhead).
     size_t payloadBytes() const;
+    // The same, counting only blocks not in `seen`, which receives them: what several
+    // stores sharing blocks hold together.
+    size_t payloadBytes(std::unordered_set<const void*>& seen) const;
 
   private:
-    struct Free {
-        void operator()(void* p) const;
+    // A counted reference to a row block.
+    class Row {
+      public:
+        Row() = default;
+        explicit Row(char* block) : block_(block) {}
+        Row(const Row& other);
+        Row(Row&& other) noexcept : block_(other.block_) { other.block_ = nullptr; }
+        Row& operator=(Row other) noexcept {
+            std::swap(block_, other.block_);
+            return *this;
+        }
+        ~Row() { reset(); }
+        char* get() const { return block_; }
+        char* release() { return std::exchange(block_, nullptr); }
+        void reset(char* block = nullptr);
+        bool shared() const;
+
+      private:
+        char* block_ = nullptr;
     };
-    using Row = std::unique_ptr<char, Free>;
+    // Gives `slot` a block of its own before a cell changes.
+    static void Unshare(Row& slot);
+    void writeCell(Row& slot, int row, int column, std::string_view text);
     static Row MakeRow(const CellViews& cells, int32_t key);
     static Row CarveRow(const CellViews& cells, int32_t key, RowArena& arena);
     // Room for `growth` more text bytes behind the `used` ones; `slot` may move.

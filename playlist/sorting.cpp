@@ -236,8 +236,11 @@ std::vector<int> RandomPermutation(int n, std::mt19937& generator) {
     return permutation;
 }
 
-void SortByColumn(Playlist& list, int position) {
+namespace {
+
+void SortAs(Playlist& list, int position, const char* name) {
     if (position < 0 || position >= kColumnCount) return;
+    list.RecordChange(name);
     SortState& state = list.sortState();
     state.sortColumn = position;
     if (position == kNumberColumn) state.directions[static_cast<size_t>(position)] = -1;
@@ -245,11 +248,18 @@ void SortByColumn(Playlist& list, int position) {
     ApplySort(list, SortedOrder(list.model(), position, descending));
 }
 
+}  // namespace
+
+void SortByColumn(Playlist& list, int position) {
+    SortAs(list, position, "Sort");
+}
+
 void Reverse(Playlist& list) {
-    SortByColumn(list, kNumberColumn);
+    SortAs(list, kNumberColumn, "Reverse");
 }
 
 void Randomize(Playlist& list) {
+    list.RecordChange("Randomize");
     std::mt19937 generator(playback::NewGeneratorSeed());
     const int count = list.model().count();
     const std::vector<int> permutation = RandomPermutation(count, generator);

@@ -46,6 +46,9 @@ kit::MenuTemplate MainMenu() {
                   }),
             Popup("&EDIT",
                   {
+                      Item(kCmdUndo, "&Undo\t Ctrl+Z"),
+                      Item(kCmdRedo, "&Redo\t Ctrl+Shift+Z"),
+                      Separator(),
                       Item(kCmdFind, "&Find...\t Ctrl+Shift+G"),
                       Separator(),
                       Item(kCmdCut, "Cu&t\t Ctrl+W"),

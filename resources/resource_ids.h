@@ -54,6 +54,10 @@ inline constexpr int kCmdLoadPlaylist = 40344;
 inline constexpr int kCmdSavePlaylist = 40345;
 inline constexpr int kCmdExit = 40215;
 // EDIT
+// Undo and redo of the playlist's changes: the program's own, outside the numbered range
+// of the other commands.
+inline constexpr int kCmdUndo = 40600;
+inline constexpr int kCmdRedo = 40601;
 inline constexpr int kCmdFind = 40316;
 inline constexpr int kCmdCut = 40357;
 inline constexpr int kCmdCopy = 40358;

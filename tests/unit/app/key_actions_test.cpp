@@ -68,6 +68,11 @@ TEST(KeyActions, EachKeyWithItsExactModifiersReachesItsAction) {
         {Qt::Key_R, none, "cmd 40277"},
         {Qt::Key_R, ctrl, "cmd 40313"},
         {Qt::Key_R, ctrl | shift, "cmd 40314"},
+        // Undo and redo, the program's own keys beside the table's.
+        {Qt::Key_Z, ctrl, "cmd 40600"},
+        {Qt::Key_Z, ctrl | shift, "cmd 40601"},
+        {Qt::Key_Z, none, "cmd 40201"},
+        {Qt::Key_Z, ctrl | alt, nullptr},
         {Qt::Key_Q, ctrl, "cmd 40215"},
         {Qt::Key_Q, none, "cmd 40318"},
         {Qt::Key_Q, shift, "cmd 40319"},

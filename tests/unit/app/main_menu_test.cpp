@@ -34,8 +34,9 @@ TEST_F(MainMenuTest, MenuBarHasTheFiveMenusInOrderWithTheirItems) {
         std::vector<int> ids;  // separators left out
     } expected[] = {
         {"&FILE", {40220, 40349, 40217, 40350, 40344, 40345, 40215}},
-        {"&EDIT", {40316, 40357, 40358, 40359, 40186, 40313, 40314, 40317, 40304, 40305, 40306,
-                   40307, 40308, 40309, 40310, 40312, 40318, 40319, 40320, 40321, 40322, 40347}},
+        {"&EDIT",
+         {40600, 40601, 40316, 40357, 40358, 40359, 40186, 40313, 40314, 40317, 40304, 40305,
+          40306, 40307, 40308, 40309, 40310, 40312, 40318, 40319, 40320, 40321, 40322, 40347}},
         {"&PLAY",
          {40201, 40202, 40203, 40204, 40205, 40348, 40302, 40303, 40277, 40278, 40224, 40225, 40208,
           40367, 40213}},
@@ -122,8 +123,10 @@ TEST_F(MainMenuTest, OnlyItemsWhoseWindowOrFileTaskIsMissingAreGreyed) {
     const std::set<int> greyed{res::kHeaderTextFile, res::kHeaderOnline};
     for (int id : Menu().CommandIds()) {
         const bool expectGreyed = greyed.count(id) != 0;
-        // Paste has its operation but stays grey while nothing has been copied.
-        EXPECT_EQ(Menu().IsEnabled(id), !expectGreyed && id != res::kCmdPaste) << id;
+        // Paste, Undo and Redo have their operations but stay grey while nothing has been
+        // copied or changed.
+        const bool untilUsed = id == res::kCmdPaste || id == res::kCmdUndo || id == res::kCmdRedo;
+        EXPECT_EQ(Menu().IsEnabled(id), !expectGreyed && !untilUsed) << id;
         EXPECT_EQ(window->HandlesCommand(id), !expectGreyed) << id;
     }
     for (int header : {res::kHeaderTextFile, res::kHeaderOnline})
@@ -137,6 +140,36 @@ TEST_F(MainMenuTest, OnlyItemsWhoseWindowOrFileTaskIsMissingAreGreyed) {
     }
     ASSERT_TRUE(WaitForCheck(res::kCmdRepeat, true));  // a refresh has run
     EXPECT_TRUE(Menu().IsEnabled(res::kCmdPaste));
+}
+
+TEST_F(MainMenuTest, UndoAndRedoItemsNameTheirStepsAndGreyWithoutOne) {
+    MainDialog* window = Open();
+    playlist::Playlist& list = state_.playlistView->playlist();
+    std::vector<playlist::CellTexts> rows(3);
+    for (size_t i = 0; i < rows.size(); ++i)
+        rows[i][playlist::kPathCell] = "/music/" + std::to_string(i);
+    list.model().appendRows(std::move(rows), {0, 1, 2});
+    list.SyncPaths();
+    list.Renumber();
+    list.SelectRows(1, 1, 1);
+    auto refreshed = [&](const char* undo, const char* redo) {
+        return ServeUntil([&] {
+            return Menu().Item(res::kCmdUndo)->text() == undo &&
+                   Menu().Item(res::kCmdRedo)->text() == redo;
+        });
+    };
+    Choose(res::kCmdRemoveSelected);
+    EXPECT_EQ(list.model().count(), 2);
+    ASSERT_TRUE(refreshed("&Undo Delete\t Ctrl+Z", "&Redo\t Ctrl+Shift+Z"));
+    EXPECT_TRUE(Menu().IsEnabled(res::kCmdUndo));
+    EXPECT_FALSE(Menu().IsEnabled(res::kCmdRedo));
+    window->SendCommand(res::kCmdUndo);
+    EXPECT_EQ(list.model().count(), 3);
+    ASSERT_TRUE(refreshed("&Undo\t Ctrl+Z", "&Redo Delete\t Ctrl+Shift+Z"));
+    EXPECT_FALSE(Menu().IsEnabled(res::kCmdUndo));
+    EXPECT_TRUE(Menu().IsEnabled(res::kCmdRedo));
+    Choose(res::kCmdRedo);
+    EXPECT_EQ(list.model().count(), 2);
 }
 
 TEST_F(MainMenuTest, PlaylistQueueAndHelpItemsReachTheirOperations) {
