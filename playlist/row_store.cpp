@@ -52,8 +52,8 @@ size_t TextSize(const char* row) {
     return HeaderOf(row)->end[kColumnCount - 1];
 }
 
-std::atomic_ref<uint32_t> HoldersOf(char* row) {
-    return std::atomic_ref<uint32_t>(HeaderOf(row)->holders);
+uint32_t& HoldersOf(char* row) {
+    return HeaderOf(row)->holders;
 }
 
 size_t RoundUp(size_t bytes, size_t step) {
@@ -126,13 +126,17 @@ std::string_view CutUtf8(std::string_view text, size_t limit) {
     return text.substr(0, cut);
 }
 
+// The count is a plain one: only stores on one thread (the model's) share blocks, and a
+// block handed to another thread (a copy, rows read ahead) has one holder. Locked
+// increments would cost a shared step of 100,000 rows several times as much, each one
+// waiting for its block to come from memory.
 RowStore::Row::Row(const Row& other) : block_(other.block_) {
-    if (block_) HoldersOf(block_).fetch_add(1, std::memory_order_relaxed);
+    if (block_) ++HoldersOf(block_);
 }
 
 void RowStore::Row::reset(char* block) {
     char* row = std::exchange(block_, block);
-    if (!row || HoldersOf(row).fetch_sub(1, std::memory_order_acq_rel) != 1) return;
+    if (!row || --HoldersOf(row) != 0) return;
     if (HeaderOf(row)->arena & kInArena)
         ReleaseArenaBlock(BlockOf(row));
     else
@@ -140,7 +144,7 @@ void RowStore::Row::reset(char* block) {
 }
 
 bool RowStore::Row::shared() const {
-    return HoldersOf(block_).load(std::memory_order_acquire) > 1;
+    return HoldersOf(block_) > 1;
 }
 
 namespace {
@@ -357,9 +361,14 @@ RowStore RowStore::Share(size_t* bytes) const {
     RowStore shared;
     shared.rows_.reserve(rows_.size());
     size_t total = 0;
-    for (const Row& row : rows_) {
-        shared.rows_.push_back(row);
-        total += sizeof(Header) + TextSize(row.get());
+    // Each block's count is written; asking for the blocks well ahead lets their fetches
+    // from memory overlap, where a list in sorted order visits them all over the heap.
+    constexpr size_t kAhead = 16;
+    const size_t count = rows_.size();
+    for (size_t i = 0; i < count; ++i) {
+        if (i + kAhead < count) __builtin_prefetch(rows_[i + kAhead].get(), 1);
+        shared.rows_.push_back(rows_[i]);
+        total += sizeof(Header) + TextSize(rows_[i].get());
     }
     if (bytes) *bytes = total;
     return shared;

@@ -75,7 +75,8 @@ class RowStore {
     // arena): cheap enough to take on the UI thread for a 100,000-row playlist, so that
     // another thread can write the copy out.
     RowStore Copy() const;
-    // The same rows, their blocks shared rather than copied: one pointer per row. `bytes`,
+    // The same rows, their blocks shared rather than copied: one pointer per row. Stores that
+    // share blocks stay on one thread. `bytes`,
     // when given, receives what the blocks hold (as payloadBytes without the pointers).
     RowStore Share(size_t* bytes = nullptr) const;
 
