@@ -291,10 +291,13 @@ TEST_F(FileTaskTest, LoadedPlaylistsOfOtherProgramsGiveTheRowsTheirFilesGiveWhen
 
     RunTask(res::kCmdLoadPlaylist);
 
-    // A file no tagger reads is left out as it is when added; the others are told once.
+    // A file no tagger reads is left out and told as it is when added, in a box of its own
+    // once the task ends; the others are told once, before it.
     EXPECT_EQ(RowPaths(), (std::vector<std::string>{a, b, c}));
-    ASSERT_TRUE(ServeUntil([&] { return !ui_.messages.empty(); }));
-    ASSERT_EQ(ui_.messages.size(), 1u);
+    ASSERT_TRUE(ServeUntil([&] { return ui_.messages.size() >= 2; }));
+    ASSERT_EQ(ui_.messages.size(), 2u);
+    EXPECT_NE(ui_.messages[1].text.find("1 file could not be added"), std::string::npos)
+        << ui_.messages[1].text;
     EXPECT_EQ(ui_.messages[0].caption, "Quorvel");
     EXPECT_EQ(ui_.messages[0].text,
               "4 entries of the playlist were not added: 1 web address (only files on this "
