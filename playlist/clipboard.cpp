@@ -170,6 +170,7 @@ std::string CutTracks(Playlist& list) {
     // Rows that could not be copied stay where they are: removing them would lose them.
     if (built.failed) return {};
     std::string status = Install(std::move(built.text), "Cut", list.player());
+    if (list.SelectedRows().empty()) return status;  // nothing to remove, nothing to undo
     ChangeScope change(list, "Cut");
     DeleteSelected(list);
     return status;

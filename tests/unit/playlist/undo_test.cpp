@@ -308,6 +308,7 @@ TEST(Undo, ANewChangeForgetsTheRedoStepsAndAnEmptyHistoryDoesNothing) {
     // A change that changes nothing records nothing.
     w.list().SelectNone();
     DeleteSelected(w.list());
+    CutTracks(w.list());
     MoveUp(w.list());
     MoveAfterCurrent(w.list());
     EXPECT_FALSE(w.list().history().canUndo());
