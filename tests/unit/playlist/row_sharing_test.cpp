@@ -21,10 +21,11 @@ RowStore Rows(int count, bool carved) {
     if (carved) arena.emplace(size_t{1} << 16);
     for (int i = 0; i < count; ++i) {
         const std::string number = std::to_string(i + 1), title = "title " + std::to_string(i);
+        const std::string path = "/music/" + title;
         CellViews cells{};
         cells[kNumber] = number;
         cells[kTitle] = title;
-        cells[kPathCell] = "/music/" + title;
+        cells[kPathCell] = path;
         if (carved)
             rows.append(cells, i, *arena);
         else
