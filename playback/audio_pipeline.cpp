@@ -120,6 +120,8 @@ CycleNext Player::RunAudioCycle() {
     }
     if (upcoming_) FollowUpcoming();
     FillFifo();
+    // The FIFO now holds the prebuffer or the whole rest of the track.
+    priming_.store(false, std::memory_order_release);
     if (!upcoming_ && endOfStream() && sampleFifo_.byteCount() == 0) {
         AdvanceAfterTrackEnd();
         decoderWake_.SetWakeLevel(0);
@@ -150,6 +152,7 @@ int Player::RenderCallback(void* context, double* buffer, int count, int channel
     const size_t bytes = static_cast<size_t>(std::max(count, 0)) * sizeof(double);
     std::memset(buffer, 0, bytes);
     if (player.paused() || !player.isLoaded() || channels < 2) return 0;
+    if (player.priming_.load(std::memory_order_acquire)) return 0;
     if (player.endOfStream() && fifo.byteCount() == 0) {
         player.decoderWake_.NotifyIfBelow(0);
         return 0;

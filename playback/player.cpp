@@ -94,6 +94,7 @@ void Player::PlayTrack(int index, bool manual) {
     // Audio of the old track still queued is dropped, at the output too; at a track's
     // natural end the FIFO is empty and the output plays its last samples out.
     const bool dropped = sampleFifo_.byteCount() > 0;
+    priming_.store(true, std::memory_order_release);
     sampleFifo_.ClearFifo();
     if (dropped) output->discardBuffered();
     positionSeconds_ = 0.0;
@@ -250,6 +251,7 @@ void Player::SetPaused(bool paused) {
 void Player::SeekTo(double seconds) {
     quorvel::PcmSource* source = source_.load(std::memory_order_acquire);
     if (!source) return;
+    priming_.store(true, std::memory_order_release);
     sampleFifo_.ClearFifo();
     if (quorvel::AudioOutput* output = Output()) output->discardBuffered();
     // A track queued behind this one goes with the FIFO. Gapless playback reads ahead to

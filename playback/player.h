@@ -262,6 +262,10 @@ class Player {
     std::atomic<quorvel::PcmSource*> source_{nullptr};
     double positionSeconds_ = 0.0;
     std::atomic<bool> endOfStream_{false};
+    // A track just opened or seeked whose first prebuffer is still being decoded: the
+    // output plays silence meanwhile instead of its first few blocks with holes between
+    // them, which a busy machine would otherwise make audible.
+    std::atomic<bool> priming_{false};
     std::atomic<uint32_t> openFailures_{0};
     std::string lastOpenFailure_;
     double gainFactor_ = 1.0;  // the current track's ReplayGain

@@ -20,15 +20,22 @@ std::vector<double> Ramp(int count) {
     return values;
 }
 
+// Plays row 0 and lets the decoding cycle prime the output, then empties the FIFO so that
+// a test can queue its own samples.
+void StartWithEmptyFifo(playback::Player& player) {
+    PlayerLockGuard lock(PlayerLock());
+    player.PlayTrack(0, true);
+    player.RunAudioCycle();
+    player.sampleFifo().ClearFifo();
+}
+
 TEST(SampleFifo, PartialRequestsPushBackCompactAtHalfAndRecycleLastPiece) {
     Engine engine(1);
     engine.Start();
     playback::Player& player = engine.player();
     SampleFifo& fifo = player.sampleFifo();
-    {
-        PlayerLockGuard lock(PlayerLock());
-        player.PlayTrack(0, true);
-    }
+    StartWithEmptyFifo(player);
+    const int pooled = fifo.PooledBlocks();
     const std::vector<double> ramp = Ramp(4096);
     fifo.Enqueue(ramp.data(), 4096);
     ASSERT_EQ(fifo.byteCount(), 32768);
@@ -49,7 +56,7 @@ TEST(SampleFifo, PartialRequestsPushBackCompactAtHalfAndRecycleLastPiece) {
     out = engine.output.Pump(512);
     EXPECT_EQ(out[1023], 4095.0);
     EXPECT_EQ(fifo.QueuedBlocks(), 0);
-    EXPECT_EQ(fifo.PooledBlocks(), 1) << "the used-up block went back to the pool";
+    EXPECT_EQ(fifo.PooledBlocks(), pooled) << "the used-up block went back to the pool";
     EXPECT_EQ(fifo.byteCount(), 0);
 }
 
@@ -74,10 +81,7 @@ TEST(SampleFifo, PooledBlocksAreReusedWithoutGrowingThePool) {
 TEST(RenderCallback, DryFifoLeavesRestOfRequestSilent) {
     Engine engine(1);
     engine.Start();
-    {
-        PlayerLockGuard lock(PlayerLock());
-        engine.player().PlayTrack(0, true);
-    }
+    StartWithEmptyFifo(engine.player());
     const std::vector<double> ramp = Ramp(100);
     engine.player().sampleFifo().Enqueue(ramp.data(), 100);
 
@@ -102,6 +106,36 @@ TEST(RenderCallback, FourChannelsGetAudioOnlyInFirstTwo) {
         ASSERT_EQ(out[4 * f + 1], -level) << f;
         ASSERT_EQ(out[4 * f + 2], 0.0) << f;
         ASSERT_EQ(out[4 * f + 3], 0.0) << f;
+    }
+}
+
+// A track just started or seeked is heard only once the decoding cycle has filled its
+// first prebuffer: samples that arrive earlier wait, so a busy machine delays the start
+// instead of cutting holes between the first blocks.
+TEST(RenderCallback, NewTrackAndSeekWaitForTheFirstPrebuffer) {
+    Engine engine(1, 10 * 44100);
+    engine.Start();
+    playback::Player& player = engine.player();
+    const std::vector<double> ramp = Ramp(100);
+    for (const bool seek : {false, true}) {
+        {
+            PlayerLockGuard lock(PlayerLock());
+            if (seek) {
+                player.SeekTo(1.0);
+            } else {
+                player.PlayTrack(0, true);
+            }
+        }
+        player.sampleFifo().Enqueue(ramp.data(), 100);
+        std::vector<double> out = engine.output.Pump(512);
+        for (size_t i = 0; i < out.size(); ++i) ASSERT_EQ(out[i], 0.0) << "seek " << seek;
+        EXPECT_EQ(player.sampleFifo().byteCount(), 800) << "seek " << seek;
+
+        engine.system().RunCycle();
+        out = engine.output.Pump(512);
+        EXPECT_EQ(out[99], 99.0) << "seek " << seek;
+        EXPECT_EQ(out[100], Engine::Level(0)) << "seek " << seek;
+        EXPECT_EQ(out[1023], -Engine::Level(0)) << "seek " << seek;
     }
 }
 
