@@ -9,8 +9,16 @@ root="$here/.."
 "$here/build.sh"
 export QT_QPA_PLATFORM=offscreen
 
+# The whole log stays in <build>/ctest.log; what is printed is each failure's own lines and
+# the summary, so that a failure's cause survives a shortened log.
 run_suite() {
-  (cd "$1" && ctest --output-on-failure -j2 --timeout 600 2>&1 | tail -n 60; exit "${PIPESTATUS[0]}")
+  local log="$1/ctest.log" rc=0
+  (cd "$1" && ctest --output-on-failure -j2 --timeout 600 >"$log" 2>&1) || rc=$?
+  if [ "$rc" != 0 ]; then
+    grep -E -A8 "(: Failure|ERROR: |runtime error|Test timeout|\*\*\*)" "$log" | head -n 200 || true
+  fi
+  tail -n 30 "$log"
+  return "$rc"
 }
 
 status=0
