@@ -19,8 +19,6 @@ using Clock = std::chrono::steady_clock;
 using playback::PlayerLock;
 using playback::PlayerLockGuard;
 
-// The worker looks for a request at least this often; a request also wakes it at once.
-constexpr auto kPollPeriod = std::chrono::milliseconds(50);
 // Rows read meanwhile are appended in one change of the list about once per frame.
 constexpr auto kAppendPeriod = std::chrono::milliseconds(16);
 // The longest wait for the next row before the cancel flag is looked at again.
@@ -50,7 +48,11 @@ void FileTask::Start(const FileTaskTargets& targets) {
 void FileTask::Stop() {
     if (!worker_.joinable()) return;
     cancel_ = true;
-    stop_ = true;
+    {
+        // Set under the lock, so the worker cannot miss it between its look and its wait.
+        std::lock_guard lock(mutex_);
+        stop_ = true;
+    }
     wake_.notify_all();
     // A task waiting in an error message gives up rather than holding the shutdown.
     ui_->Close();
@@ -96,7 +98,8 @@ void FileTask::Work() {
             requested_[i] = false;
             break;
         }
-        wake_.wait_for(lock, kPollPeriod, [this] {
+        // Requests and the stop are set under the lock and notified: an idle worker sleeps.
+        wake_.wait(lock, [this] {
             if (stop_) return true;
             for (bool requested : requested_)
                 if (requested) return true;
