@@ -6,9 +6,11 @@
 // tagged files. Figures only; nothing is asserted.
 //
 // Usage: bench_program_bench [--program-folder DIR] [--only NAME ...] [--rows N]
-//          [--idle-seconds S] [--play-seconds S] [--tree-files N]
+//          [--idle-seconds S] [--play-seconds S] [--tree-files N] [--no-bus]
 // NAME: start, idle, forward, play, pulse, load, add. DIR defaults to the build's program
-// folder, so an older build kept elsewhere can be measured the same way.
+// folder, so an older build kept elsewhere can be measured the same way. A private session
+// bus runs unless --no-bus: a desktop session has one, and the desktop interface (MPRIS)
+// costs CPU only when it does.
 #include <dirent.h>
 #include <fcntl.h>
 #include <signal.h>
@@ -51,6 +53,7 @@ struct Options {
     double idleSeconds = 60;
     double playSeconds = 60;
     int treeFiles = 10000;
+    bool bus = true;
 
     bool Wants(const std::string& name) const { return only.empty() || only.count(name) > 0; }
 };
@@ -71,6 +74,8 @@ bool ParseOptions(int argc, char** argv, Options& o) {
             o.playSeconds = std::atof(argv[++i]);
         else if (a == "--tree-files" && hasValue)
             o.treeFiles = std::atoi(argv[++i]);
+        else if (a == "--no-bus")
+            o.bus = false;
         else
             return false;
     }
@@ -105,6 +110,12 @@ void Sleep(double seconds) {
     std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
 }
 
+// The pause between two looks at something being waited for: short at first, for the
+// resolution of short waits, longer later, so that looking costs the machine nothing.
+void PollPause(Clock::time_point start) {
+    Sleep(std::clamp(Since(start) / 200, 0.0002, 0.002));
+}
+
 double Median(std::vector<double> values) {
     if (values.empty()) return 0;
     std::sort(values.begin(), values.end());
@@ -126,7 +137,7 @@ bool WaitFor(pid_t pid, double seconds, rusage* usage = nullptr, int* status = n
             return true;
         }
         if (Since(start) > seconds) return false;
-        Sleep(0.0002);
+        PollPause(start);
     }
 }
 
@@ -162,7 +173,7 @@ double ResidentMiB(pid_t pid) {
 // copied program folder, a runtime folder and a home, and optionally a session bus.
 class World {
   public:
-    explicit World(const fs::path& programFolder) {
+    World(const fs::path& programFolder, bool bus) {
         char tmpl[] = "/tmp/qpb_XXXXXX";
         if (!mkdtemp(tmpl)) return;
         root_ = tmpl;
@@ -172,7 +183,7 @@ class World {
         fs::copy(programFolder, program(), fs::copy_options::recursive);
         env_ = {"XDG_RUNTIME_DIR=" + (root_ / "run").string(), "HOME=" + (root_ / "home").string(),
                 "QT_QPA_PLATFORM=offscreen"};
-        StartBus();
+        if (bus) StartBus();
     }
     ~World() {
         KillChildren();
@@ -297,6 +308,8 @@ struct Instance {
     pid_t pid = -1;
     double socketSeconds = 0;  // exec to the socket accepting a connection
     double readySeconds = 0;   // exec to a forwarded command carried out (the window is ready)
+    double readyCpu = 0;       // CPU seconds the instance used until then (a busy machine
+                               // stretches the times, not this)
 };
 
 // Starts the program and waits until it listens and then until it answers a forwarded
@@ -312,11 +325,12 @@ Instance StartInstance(const World& world, const std::vector<std::string>& args 
             in.pid = -1;
             return in;
         }
-        Sleep(0.0002);
+        PollPause(start);
     }
     in.socketSeconds = Since(start);
     if (!Send(fd, kShow)) std::printf("  the instance refused a forwarded show\n");
     in.readySeconds = Since(start);
+    in.readyCpu = ProcessCpu(in.pid);
     ::close(fd);
     return in;
 }
@@ -338,7 +352,7 @@ void ExitInstance(const World& world, Instance& in) {
 
 // Start to ready with the settings as they are, median of `runs`, after one start not counted.
 Instance MedianStart(World& world, int runs, const std::string& playlist = std::string()) {
-    std::vector<double> socket, ready;
+    std::vector<double> socket, ready, cpu;
     for (int i = -1; i < runs; ++i) {
         world.ResetSettings();
         if (!playlist.empty()) fs::copy_file(playlist, world.portable() / "quorvel.qpl");
@@ -347,21 +361,24 @@ Instance MedianStart(World& world, int runs, const std::string& playlist = std::
         if (i >= 0) {
             socket.push_back(in.socketSeconds);
             ready.push_back(in.readySeconds);
+            cpu.push_back(in.readyCpu);
         }
         ExitInstance(world, in);
     }
     Instance m;
     m.socketSeconds = Median(socket);
     m.readySeconds = Median(ready);
+    m.readyCpu = Median(cpu);
     return m;
 }
 
-double MeasureStart(World& world) {
+Instance MeasureStart(World& world) {
     std::printf("start to ready, empty settings (median of 5 starts)\n");
     const Instance m = MedianStart(world, 5);
     std::printf("  exec to socket listening        %8.1f ms\n", m.socketSeconds * 1000);
     std::printf("  exec to ready (window shown)    %8.1f ms\n", m.readySeconds * 1000);
-    return m.readySeconds;
+    std::printf("  CPU used until ready            %8.1f ms\n", m.readyCpu * 1000);
+    return m;
 }
 
 void MeasureIdle(World& world, double idleSeconds) {
@@ -387,7 +404,7 @@ void MeasureForwarding(World& world) {
     Instance in = StartInstance(world);
     if (in.pid <= 0) return;
     Sleep(1);
-    std::vector<double> times, peaks;
+    std::vector<double> times, peaks, cpu;
     for (int i = 0; i < 10; ++i) {
         const auto start = Clock::now();
         const pid_t pid = world.SpawnProgram({"--show"});
@@ -396,10 +413,13 @@ void MeasureForwarding(World& world) {
         if (!WaitFor(pid, 30, &usage, &status)) break;
         times.push_back(Since(start));
         peaks.push_back(static_cast<double>(usage.ru_maxrss) / 1024.0);
+        cpu.push_back(static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+                      (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) * 1e-6);
         if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
             std::printf("  the forwarding start ended with status %d\n", status);
     }
     std::printf("  exec to exit                    %8.2f ms\n", Median(times) * 1000);
+    std::printf("  CPU used (user + system)        %8.2f ms\n", Median(cpu) * 1000);
     std::printf("  peak resident (ru_maxrss)       %8.2f MB\n", Median(peaks));
     ExitInstance(world, in);
 }
@@ -497,12 +517,14 @@ void MeasurePlayPulse(World& world, const bench::PlayFiles& files, double second
     WaitFor(server, 10);
 }
 
-void MeasureLoad(World& world, int rows, double emptyReady, const fs::path& folder) {
+void MeasureLoad(World& world, int rows, const Instance& empty, const fs::path& folder) {
     const std::string playlist = (folder / ("rows-" + std::to_string(rows) + ".qpl")).string();
     bench::WriteAutosave(playlist, (folder / "Music").string(), rows);
     const Instance m = MedianStart(world, 3, playlist);
-    std::printf("  %7d rows: start to ready %8.1f ms, minus an empty start %8.1f ms\n", rows,
-                m.readySeconds * 1000, (m.readySeconds - emptyReady) * 1000);
+    std::printf("  %7d rows: start to ready %8.1f ms, minus an empty start %8.1f ms;"
+                " CPU until ready %8.1f ms, minus an empty start's %8.1f ms\n",
+                rows, m.readySeconds * 1000, (m.readySeconds - empty.readySeconds) * 1000,
+                m.readyCpu * 1000, (m.readyCpu - empty.readyCpu) * 1000);
 }
 
 void MeasureAdd(World& world, const std::vector<std::string>& tree) {
@@ -545,7 +567,7 @@ int main(int argc, char** argv) {
     if (!ParseOptions(argc, argv, o)) {
         std::fprintf(stderr,
                      "usage: bench_program_bench [--program-folder DIR] [--only NAME ...] "
-                     "[--rows N] [--idle-seconds S] [--play-seconds S] [--tree-files N]\n"
+                     "[--rows N] [--idle-seconds S] [--play-seconds S] [--tree-files N] [--no-bus]\n"
                      "NAME: start idle forward play pulse load add\n");
         return 2;
     }
@@ -553,17 +575,17 @@ int main(int argc, char** argv) {
     signal(SIGTERM, OnSignal);
     std::setvbuf(stdout, nullptr, _IOLBF, 0);
     std::printf("program folder: %s\n", fs::absolute(o.programFolder).c_str());
-    World world(o.programFolder);
+    World world(o.programFolder, o.bus);
     if (!world.ok()) {
         std::printf("no program in that folder\n");
         return 1;
     }
     std::printf("offscreen, portable settings, %s\n",
-                world.hasBus() ? "a private session bus" : "no session bus (dbus-daemon missing)");
+                world.hasBus() ? "a private session bus" : "no session bus");
     quorvel::fixtures::TempDir scratch;
 
-    double emptyReady = 0;
-    if (o.Wants("start") || o.Wants("load")) emptyReady = MeasureStart(world);
+    Instance empty;
+    if (o.Wants("start") || o.Wants("load")) empty = MeasureStart(world);
     if (o.Wants("idle")) MeasureIdle(world, o.idleSeconds);
     if (o.Wants("forward")) MeasureForwarding(world);
     if (o.Wants("play") || o.Wants("pulse")) {
@@ -573,8 +595,8 @@ int main(int argc, char** argv) {
     }
     if (o.Wants("load")) {
         std::printf("loading the autosaved playlist (median of 3 starts each)\n");
-        MeasureLoad(world, o.rows, emptyReady, scratch.path());
-        MeasureLoad(world, o.largeRows, emptyReady, scratch.path());
+        MeasureLoad(world, o.rows, empty, scratch.path());
+        MeasureLoad(world, o.largeRows, empty, scratch.path());
     }
     if (o.Wants("add")) {
         const std::vector<std::string> tree = bench::TaggedTree(o.treeFiles);

@@ -126,7 +126,8 @@ inline quorvel::fixtures::ToneSpec NoisyTone(double frequency, double seconds) {
 // The album's audio, encoded once: FLAC for even albums, MP3 for odd ones.
 inline Bytes AlbumAudio(const std::string& scratch, int album) {
     const std::string path = scratch + (album % 2 ? "/album.mp3" : "/album.flac");
-    const quorvel::fixtures::ToneSpec tone = NoisyTone(220.0 + album, 1.5);
+    // Sized so that the tree holds about as many bytes as a real one of short tracks.
+    const quorvel::fixtures::ToneSpec tone = NoisyTone(220.0 + album, album % 2 ? 2.5 : 2.2);
     bool ok;
     if (album % 2) {
         quorvel::fixtures::Mp3Spec mp3;
