@@ -54,5 +54,8 @@ std::unique_ptr<desktop::MprisService> StartDesktopLink(MainWindow& state) {
         state.handle->SendCopyData(CmdAddFile, PathPayload(path));
         if (state.handle) state.handle->SendCopyData(CmdOpenPlay, std::string());
     };
+    links.follow = [&state](std::function<void()> notice) {
+        state.desktopNotice = std::move(notice);
+    };
     return desktop::MprisService::Start(std::move(links));
 }

@@ -29,6 +29,9 @@ constexpr char kProductName[] = "Quorvel";
 constexpr char kSection[] = "quorvel";
 constexpr int kTitlePeriodMs = 90;
 constexpr int kMenuRefreshPeriodMs = 500;
+// About two seconds of title ticks with nothing playing and nothing happening put the
+// refresh to sleep: long enough for whatever a command started to show.
+constexpr int kQuietTicksBeforeSleep = 22;
 constexpr int kStatusPeriodMs = 90;
 // Long enough to read a sentence in the title.
 constexpr int kRefusedShownMs = 3000;
@@ -119,8 +122,8 @@ bool MainDialog::OnInit() {
     if (state_.playlistView)
         state_.fileTask.Start({this, &state_.playlistView->playlist(), player_.get()});
     CreateKeyActions();
-    SetTimer(kMenuRefreshTimer, kMenuRefreshPeriodMs);
-    SetTimer(kTitleTimer, kTitlePeriodMs);
+    activity_ = std::make_unique<app::ActivityWatch>([this] { WakeRefresh(); });
+    WakeRefresh();
     if (state_.playlistView) {
         autosave_ = std::make_unique<SessionAutosave>(
             *env_.settings, [this] { return SessionEntries(); },
@@ -206,8 +209,8 @@ void MainDialog::RestorePlaybackState() {
 
 void MainDialog::OnDestroy() {
     CloseTrackWindows();
-    KillTimer(kMenuRefreshTimer);
-    KillTimer(kTitleTimer);
+    activity_.reset();
+    SleepRefresh();
     // This may run inside a key action: the dispatcher stops listening now and goes once
     // control is back in the event loop.
     if (keyActions_) {
@@ -416,7 +419,10 @@ void MainDialog::OnTransientStatusTick() {
         return;
     }
     KillTimer(kStatusTimer);
-    SetTimer(kTitleTimer, kTitlePeriodMs);
+    if (refreshAwake_)
+        SetTimer(kTitleTimer, kTitlePeriodMs);
+    else
+        WakeRefresh();
 }
 
 void MainDialog::OnFilesRefused(int count) {
@@ -452,6 +458,8 @@ void MainDialog::OnTimer(int id) {
             if (TellOpenFailure()) return;
             // No title changes while the mouse is held (a drag is in progress).
             if (!kit::AnyMouseCapture()) SetTitle(ComposeTitle());
+            NoticeDesktopChange();
+            CountQuietTick();
             return;
         case kStatusTimer:
             OnTransientStatusTick();
@@ -489,6 +497,72 @@ void MainDialog::OnMenuRefreshTick() {
     if (!flags.loaded && !kit::AnyActiveWindow() && AudioRunning()) SendActivateApp(false);
 }
 
+skin::TransportPanel* MainDialog::Strip() const {
+    return qobject_cast<skin::TransportPanel*>(state_.transportPanel.data());
+}
+
+bool MainDialog::Playing() const {
+    PlayerLockGuard lock(PlayerLock());
+    return player_->isLoaded() && !player_->paused();
+}
+
+void MainDialog::WakeRefresh() {
+    quietTicks_ = 0;
+    if (state_.desktopNotice) state_.desktopNotice();
+    if (offline_ || !player_) return;
+    // Also when awake: a strip waiting for the next second of a playing track shows a
+    // command's effect within its plain period.
+    if (skin::TransportPanel* strip = Strip(); strip && !isMinimized() && isVisible())
+        strip->WakeRefresh();
+    if (refreshAwake_) return;
+    refreshAwake_ = true;
+    if (autosave_) autosave_->SetChecking(true);
+    if (!HasTimer(kStatusTimer)) SetTimer(kTitleTimer, kTitlePeriodMs);
+    SetTimer(kMenuRefreshTimer, kMenuRefreshPeriodMs);
+}
+
+void MainDialog::NoticeDesktopChange() {
+    if (!state_.desktopNotice) return;
+    uint64_t mark;
+    {
+        PlayerLockGuard lock(PlayerLock());
+        const playback::Player& p = *player_;
+        // Folded into one number: any change of these is a new mark (almost surely).
+        const uint64_t flags = (p.isLoaded() ? 1u : 0u) | (p.paused() ? 2u : 0u) |
+                               (p.repeatOn() ? 4u : 0u) | (p.shuffleOn() ? 8u : 0u) |
+                               (p.muted() ? 16u : 0u);
+        mark = flags ^ (static_cast<uint64_t>(p.currentIndex()) << 5) ^
+               (std::hash<std::string>()(p.currentPath()) << 1) ^
+               (static_cast<uint64_t>(p.pathList().size()) << 33) ^
+               (static_cast<uint64_t>(p.openFailures()) << 45) ^
+               std::hash<double>()(p.volumeDecibels());
+    }
+    if (mark == desktopMark_) return;
+    desktopMark_ = mark;
+    state_.desktopNotice();
+}
+
+void MainDialog::SleepRefresh() {
+    refreshAwake_ = false;
+    KillTimer(kTitleTimer);
+    KillTimer(kMenuRefreshTimer);
+    if (autosave_) autosave_->SetChecking(false);
+    if (skin::TransportPanel* strip = Strip()) strip->SleepRefresh();
+}
+
+void MainDialog::CountQuietTick() {
+    const bool happened = activity_ && activity_->TakeSeen();
+    if (happened || Playing() || state_.fileTask.busy() || kit::AnyMouseCapture()) {
+        quietTicks_ = 0;
+    } else if (++quietTicks_ >= kQuietTicksBeforeSleep) {
+        SleepRefresh();
+        return;
+    }
+    // Nobody sees the strip of a hidden or minimised window; showing it wakes it.
+    if (skin::TransportPanel* strip = Strip(); strip && (isMinimized() || !isVisible()))
+        strip->SleepRefresh();
+}
+
 void MainDialog::RefreshHistoryItems(kit::MenuBar& menu) {
     const playlist::UndoHistory* history =
         state_.playlistView ? &state_.playlistView->playlist().history() : nullptr;
@@ -524,18 +598,15 @@ void MainDialog::OnActivateApp(bool active) {
     if (TrackLoaded() || state_.preferences) return;
     if (active) {
         if (!AudioRunning()) audio_->Start(this);
-        if (state_.transportPanel)
-            state_.transportPanel->SetTimer(kTransportRefreshTimer, kTitlePeriodMs);
-        SetTimer(kTitleTimer, kTitlePeriodMs);
-        SetTimer(kMenuRefreshTimer, kMenuRefreshPeriodMs);
+        offline_ = false;
+        WakeRefresh();
         SetTitle(ComposeTitle());
         return;
     }
     if (AudioRunning()) {
         audio_->Stop();
-        if (state_.transportPanel) state_.transportPanel->KillTimer(kTransportRefreshTimer);
-        KillTimer(kTitleTimer);
-        KillTimer(kMenuRefreshTimer);
+        SleepRefresh();
+        offline_ = true;
     }
     SetTitle(std::string(kProductName) + " | Offline");
 }

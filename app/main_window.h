@@ -14,6 +14,7 @@
 #include <memory>
 #include <string>
 
+#include "app/activity_watch.h"
 #include "app/key_actions.h"
 #include "app/session_autosave.h"
 #include "filetasks/file_progress_window.h"
@@ -33,6 +34,9 @@
 #include "windows/properties_window.h"
 
 class SettingsFile;
+namespace skin {
+class TransportPanel;
+}
 
 // The last normal (neither minimised nor maximised) frame, in screen pixels.
 struct SavedGeometry {
@@ -76,6 +80,8 @@ struct MainWindow {
     playlist::FindBox find;
     std::string title;
     TransientStatus transientStatus;
+    // Told whenever something the desktop's media-player interface shows may have changed.
+    std::function<void()> desktopNotice;
 };
 
 // What the main window takes from the rest of the program.
@@ -130,6 +136,11 @@ class MainDialog : public kit::Dialog {
         if (keyActions_) keyActions_->UnregisterModelessWindow(window);
     }
 
+    // True while the title, the menu and the strip are refreshed by their timers; they
+    // sleep once nothing plays and nothing happened for a while, and wake on the next event
+    // that may change what they show.
+    bool RefreshAwake() const { return refreshAwake_; }
+
     playback::Player* player() { return player_.get(); }
     playback::AudioSystem* audioSystem() { return audio_.get(); }
     MainWindow& state() { return state_; }
@@ -178,6 +189,15 @@ class MainDialog : public kit::Dialog {
     // did not open; true when it shows.
     bool TellOpenFailure();
     void OnMenuRefreshTick();
+    // The sleep and wake of the refresh timers (820, 810 and the strip's).
+    void WakeRefresh();
+    void SleepRefresh();
+    void CountQuietTick();
+    // Tells the desktop interface when what it shows may have changed.
+    void NoticeDesktopChange();
+    // A track plays (loaded and not paused): what is shown moves on by itself.
+    bool Playing() const;
+    skin::TransportPanel* Strip() const;
     void OnFramePress();
     void OnFramePressTick();
     void SetTimeDisplayChecks(bool elapsed);
@@ -209,4 +229,11 @@ class MainDialog : public kit::Dialog {
     // The count in the title's message of refused files while it shows.
     int refusedShown_ = 0;
     uint32_t openFailuresTold_ = 0;
+    std::unique_ptr<app::ActivityWatch> activity_;
+    bool refreshAwake_ = false;
+    bool offline_ = false;  // the audio device was let go in the background
+    int quietTicks_ = 0;    // title ticks in a row with nothing playing and nothing happening
+    // What the desktop interface shows of the Player at the last title tick, so a change made
+    // by the decoding thread (a new track, the end of the list) is told without polling.
+    uint64_t desktopMark_ = 0;
 };

@@ -52,6 +52,16 @@ class SessionAutosave : public QObject {
     void SaveNow();
     // Waits until the playlist writes handed over so far have landed.
     void WaitForWrites() { writer_.Wait(); }
+    // The owner stops the comparisons while nothing can change the values (one last
+    // comparison is made first) and starts them again when something may.
+    void SetChecking(bool on) {
+        if (on) {
+            if (!check_.isActive()) check_.start(options_.checkPeriodMs);
+            return;
+        }
+        Check();
+        check_.stop();
+    }
 
   private:
     void Check();

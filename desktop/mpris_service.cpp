@@ -22,7 +22,6 @@ namespace desktop {
 
 namespace {
 
-constexpr int kPollPeriodMs = 250;
 constexpr char kPlayerInterface[] = "org.mpris.MediaPlayer2.Player";
 constexpr char kTrackIdPrefix[] = "/org/quorvel/track/";
 constexpr double kMicrosecondsPerSecond = 1e6;
@@ -65,13 +64,13 @@ MprisService::MprisService(MprisLinks links, QDBusConnection bus)
     : links_(std::move(links)), bus_(std::move(bus)) {
     new MprisRootAdaptor(this);
     new MprisPlayerAdaptor(this);
-    connect(&pollTimer_, &QTimer::timeout, this, &MprisService::Refresh);
     refreshSoon_.setSingleShot(true);
     refreshSoon_.setInterval(0);
     connect(&refreshSoon_, &QTimer::timeout, this, &MprisService::Refresh);
 }
 
 MprisService::~MprisService() {
+    if (links_.follow) links_.follow(nullptr);
     if (serviceName_.isEmpty()) return;
     bus_.unregisterService(serviceName_);
     bus_.unregisterObject(QString::fromLatin1(kMprisObjectPath));
@@ -96,7 +95,8 @@ bool MprisService::Register() {
     Read(view);
     UpdateTrackId(view);
     announced_ = PlayerProperties(view);
-    pollTimer_.start(kPollPeriodMs);
+    // The look comes after the event that may have changed something is handled.
+    if (links_.follow) links_.follow([this] { RefreshSoon(); });
     return true;
 }
 
@@ -423,7 +423,6 @@ void MprisService::Refresh() {
     PlayerView view;
     if (!Read(view)) {
         // The main window is gone: nothing changes any more.
-        pollTimer_.stop();
         return;
     }
     UpdateTrackId(view);

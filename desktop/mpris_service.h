@@ -8,9 +8,10 @@
 // below 0 is 0, a seek before the start goes to 0, a position outside the track or for a
 // track that is no longer current is ignored, NaN is ignored.
 //
-// The state is polled (as the transport strip does) and every change is announced with
-// PropertiesChanged; a seek, made through the bus or noticed as a jump of the position, is
-// announced with Seeked.
+// The state is looked at whenever the main window says something may have changed (an
+// event that may change it, or a change it saw while a track plays: the track, the state,
+// the volume); every change is announced with PropertiesChanged, and a seek, made through
+// the bus or noticed as a jump of the position, with Seeked. Nothing is polled.
 //
 // Threads: UI thread only; the bus delivers calls there. Ownership: the links are borrowed
 // and must stay callable while the service lives; `player` returns null once the main
@@ -54,6 +55,9 @@ struct MprisLinks {
     // Adds a file to the end of the playlist and plays it (nothing when it is no audio file
     // the plugins open).
     std::function<void(const std::string& path)> openFile;
+    // Hands the main window the call that says "something may have changed" (null when the
+    // service goes).
+    std::function<void(std::function<void()> notice)> follow;
 };
 
 class MprisService : public QObject {
@@ -128,7 +132,6 @@ class MprisService : public QObject {
     MprisLinks links_;
     QDBusConnection bus_;
     QString serviceName_;
-    QTimer pollTimer_;
     QTimer refreshSoon_;
     // The current track's id: a new one whenever the player moves to another file or opens
     // a file anew.

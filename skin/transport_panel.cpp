@@ -3,6 +3,7 @@
 #include <QEvent>
 #include <algorithm>
 #include <climits>
+#include <cmath>
 #include <cstdio>
 
 #include "playback/player_lock.h"
@@ -88,6 +89,31 @@ const char* FormatTime(char (&text)[kMaxTimeText + 1], bool remaining, int minut
     return text;
 }
 
+// Seconds until `value`, growing, next crosses a whole number.
+double UntilNextWhole(double value) {
+    const double rest = std::ceil(value) - value;
+    return rest > 0 ? rest : 1.0;
+}
+
+// When the next refresh is worth making. Stopped or paused, only a command changes what is
+// shown, and commands wake the refresh anyway: the plain period. Playing, the time shows
+// whole seconds and the slider and the status whole percents, and the track may end.
+int NextTickMs(const PlayerState& s) {
+    if (!s.loaded || s.paused) return kRefreshPeriodMs;
+    const double position = std::max(0.0, s.position);
+    double until = UntilNextWhole(position);  // elapsed time
+    if (s.length > 0) {
+        until = std::min(until, UntilNextWhole(std::max(0.0, s.length - position)));  // remaining
+        const double percentSeconds = s.length / 100.0;
+        until = std::min(until, UntilNextWhole(position / percentSeconds) * percentSeconds);
+        if (position < s.length) until = std::min(until, s.length - position);
+    }
+    // A little after the change, so the tick finds it made.
+    const double ms = until * 1000.0 + 5.0;
+    return static_cast<int>(std::clamp(ms, static_cast<double>(kRefreshPeriodMs),
+                                       static_cast<double>(kLongestPlayingPeriodMs)));
+}
+
 }  // namespace
 
 TransportPanel::TransportPanel(playback::Player& player, const SkinSet& skins,
@@ -130,7 +156,7 @@ bool TransportPanel::OnInit() {
     root_.RequestRedraw();
     PlacePlaybackButtons();
     ApplyVisibility();
-    SetTimer(kRefreshTimer, kRefreshPeriodMs);
+    ArmRefresh(kRefreshPeriodMs);
     return true;
 }
 
@@ -231,7 +257,7 @@ void TransportPanel::OnSize(kit::SizeKind) {
 }
 
 void TransportPanel::OnDestroy() {
-    KillTimer(kRefreshTimer);
+    SleepRefresh();
     root_.RemoveAllChildren();
 }
 
@@ -253,6 +279,9 @@ void TransportPanel::SetIndicator(uint32_t argb) {
 void TransportPanel::SetStatus(int percent, double decibels) {
     char text[64];
     std::snprintf(text, sizeof(text), "%d%% | %0.2fdB", percent, decibels);
+    // Fitting the font lays the text out: only a new text is worth it.
+    if (statusShown_ == text) return;
+    statusShown_ = text;
     // "100% | -150.00dB" is wider than the box in the status font: such a text is drawn a
     // little smaller rather than cut at both ends.
     const QString shown = QString::fromLatin1(text);
@@ -292,6 +321,7 @@ void TransportPanel::RefreshTick() {
     volumeSlider_.SetGrayed(s.muted);
     SetIndicator(s.stopAfterCurrent ? kIndicatorOn : kIndicatorOff);
     SetStatus(seekSlider_.GetClampedPosition(), s.decibels);
+    if (periodMs_ > 0) ArmRefresh(NextTickMs(s));
 }
 
 void TransportPanel::SeekPreview() {
@@ -318,12 +348,36 @@ void TransportPanel::SeekPreview() {
 
 void TransportPanel::ResumeRefresh() {
     refreshHeld_ = false;
-    SetTimer(kRefreshTimer, kRefreshPeriodMs);
+    ArmRefresh(kRefreshPeriodMs);
 }
 
 void TransportPanel::PauseRefresh() {
     refreshHeld_ = true;
     KillTimer(kRefreshTimer);
+    periodMs_ = 0;
+}
+
+void TransportPanel::WakeRefresh() {
+    // Not longer than the plain period: whatever woke it shows as promptly as it always did.
+    if (refreshHeld_ || (periodMs_ > 0 && periodMs_ <= kRefreshPeriodMs)) return;
+    const bool asleep = periodMs_ == 0;
+    ArmRefresh(kRefreshPeriodMs);
+    if (!asleep) return;
+    // Shown again after a sleep: up to date at once, and again once the waking event is
+    // handled.
+    RefreshTick();
+    ArmRefresh(kRefreshPeriodMs);
+}
+
+void TransportPanel::SleepRefresh() {
+    KillTimer(kRefreshTimer);
+    periodMs_ = 0;
+}
+
+void TransportPanel::ArmRefresh(int periodMs) {
+    if (periodMs_ == periodMs && HasTimer(kRefreshTimer)) return;
+    periodMs_ = periodMs;
+    SetTimer(kRefreshTimer, periodMs);
 }
 
 void TransportPanel::SendMainWindowCommand(int id) {

@@ -1,8 +1,11 @@
 // The transport strip along the top of the main window: time display, repeat and shuffle
 // toggles, seek slider, status text (progress percent and volume in dB), volume slider and
 // the pause, previous, next, play and stop buttons. Its content is a tree of virtual-window
-// controls painted into one back buffer. Every 90 ms it copies the Player's state and
-// updates the controls; a control repaints only when what it shows changed.
+// controls painted into one back buffer. A refresh tick copies the Player's state and
+// updates the controls; a control repaints only when what it shows changed. While a track
+// plays the next tick comes when the time, the percent or the track would next change (at
+// most a second and at least 90 ms later); the owner puts the refresh to sleep while
+// nothing can change and wakes it when something may have.
 //
 // Threads: user-interface thread. Each read of the Player takes the PlayerLock for one copy
 // and releases it before anything is formatted or drawn.
@@ -37,6 +40,8 @@ inline constexpr int kIndicatorId = 1094;
 
 inline constexpr int kRefreshTimer = 700;
 inline constexpr int kRefreshPeriodMs = 90;
+// While a track plays, the longest wait before the next tick.
+inline constexpr int kLongestPlayingPeriodMs = 1000;
 
 inline constexpr uint32_t kIndicatorOff = 0xFFFFFFFF;  // white
 inline constexpr uint32_t kIndicatorOn = 0xFFFF0000;   // red: stop after the current track
@@ -57,6 +62,12 @@ class TransportPanel : public kit::Dialog {
     // Starts or stops the refresh (the seek slider holds it while pressed).
     void ResumeRefresh();
     void PauseRefresh();
+    // The owner's sleep and wake: a wake refreshes within 90 ms (unless the seek slider
+    // holds the refresh); a sleep stops the ticks until the next wake.
+    void WakeRefresh();
+    void SleepRefresh();
+    // The period of the refresh ticks now; 0 while asleep.
+    int refreshPeriodMs() const { return periodMs_; }
 
     // What the controls need of the panel.
     playback::Player& player() { return player_; }
@@ -88,6 +99,8 @@ class TransportPanel : public kit::Dialog {
     void ApplyVisibility();
     void SetIndicator(uint32_t argb);
     void SetStatus(int percent, double decibels);
+    // Restarts the refresh with `periodMs` unless it already ticks with that period.
+    void ArmRefresh(int periodMs);
     void ShowToggle(CommandButton& button, const kit::ButtonSkin& skin, bool on);
 
     playback::Player& player_;
@@ -95,6 +108,8 @@ class TransportPanel : public kit::Dialog {
     std::function<void(int)> sendCommand_;
     bool capture_ = false;
     bool refreshHeld_ = false;  // the refresh was paused by a press on the seek slider
+    int periodMs_ = 0;          // of the running refresh; 0 while it is stopped
+    std::string statusShown_;   // the status text as last set, so an unchanged one costs nothing
 
     kit::VirtualWindow root_;
     kit::VirtualWindowPainter painter_;
