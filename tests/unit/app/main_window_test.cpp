@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <fstream>
 #include <iterator>
@@ -197,6 +198,32 @@ TEST_F(MainWindowTest, ARowDragShowsItsTargetInTheTitleAndTheRefreshRestoresItAf
     mouse(QEvent::MouseButtonRelease, 3, Qt::LeftButton, Qt::NoButton);
     EXPECT_TRUE(ServeUntil([&] { return window->windowTitle() == "Quorvel"; }))
         << window->windowTitle().toStdString();
+}
+
+TEST_F(MainWindowTest, AnIdleWindowSleepsAndAKeyWakesItsRefresh) {
+    MainDialog* window = Open(true);
+    ASSERT_TRUE(ServeUntil([&] { return !window->RefreshAwake(); }));
+    EXPECT_FALSE(window->HasTimer(kTitleTimer));
+    EXPECT_FALSE(window->HasTimer(kMenuRefreshTimer));
+    EXPECT_FALSE(state_.transportPanel->HasTimer(kTransportRefreshTimer));
+    {
+        PlayerLockGuard lock(PlayerLock());
+        window->player()->pathList() = {"/m/1", "/m/2"};
+        window->player()->playQueue() = {"/m/2"};
+    }
+    // Asleep, a change without an event is not looked for; the next key shows it.
+    QKeyEvent key(QEvent::KeyPress, Qt::Key_Shift, Qt::NoModifier);
+    QApplication::sendEvent(window, &key);
+    EXPECT_TRUE(window->RefreshAwake());
+    EXPECT_TRUE(window->HasTimer(kTitleTimer));
+    EXPECT_TRUE(state_.transportPanel->HasTimer(kTransportRefreshTimer));
+    EXPECT_TRUE(ServeUntil([&] { return window->windowTitle() == "Quorvel | Next: 2 [1]"; }));
+    // Minimised, the strip sleeps even while the title still ticks.
+    window->showMinimized();
+    ServeUntil([&] { return window->isMinimized(); });
+    ASSERT_TRUE(ServeUntil([&] { return !state_.transportPanel->HasTimer(kTransportRefreshTimer); }));
+    window->showNormal();
+    EXPECT_TRUE(ServeUntil([&] { return state_.transportPanel->HasTimer(kTransportRefreshTimer); }));
 }
 
 TEST_F(MainWindowTest, GoesOfflineInTheBackgroundAndOnlineWhenActivated) {
