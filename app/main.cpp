@@ -1,5 +1,7 @@
-// The program's entry point: turns the command line into commands, forwards them to a
-// running instance or becomes the running instance, and tears everything down in order.
+// The full program (`quorvel-player`): turns the command line into commands, forwards them
+// to a running instance or becomes the running instance, and tears everything down in
+// order. The `quorvel` command (app/front_main.cpp) starts it in its own place when no
+// running instance took the commands.
 
 #include <QApplication>
 #include <chrono>
@@ -10,6 +12,7 @@
 
 #include "app/command_list.h"
 #include "app/desktop_link.h"
+#include "app/instance_start.h"
 #include "app/leftover_files.h"
 #include "app/main_window.h"
 #include "app/settings_folders.h"
@@ -26,56 +29,14 @@
 
 namespace {
 
-constexpr char kChannelName[] = "quorvel_superhost";
-
-// How long a start that finds the instance lock taken keeps looking for the instance's
-// channel: the owner may still be starting up, or ending and about to let go of the lock.
-constexpr auto kReachInstanceTimeout = std::chrono::seconds(30);
-constexpr auto kReachInstanceRetry = std::chrono::milliseconds(20);
-
-// Delivers the commands to a running instance. False when none took the first of them:
-// there is none, or it is ending and refused the message (a later start then runs instead,
-// and these commands go to it whole).
-bool ForwardToRunningInstance(CommandList& commands) {
-    kit::InstanceSender sender;
-    if (!sender.Connect(kChannelName)) return false;
-    // The running instance comes to the front when it sees the connection.
-    CommandList attempt = commands;
-    int answered = 0;
-    bool firstRefused = false;
-    DeliverCommandList(attempt, [&](uint32_t code, const std::string& payload) {
-        bool ok = sender.Send(code, payload.data(), static_cast<uint32_t>(payload.size()));
-        if (ok)
-            ++answered;
-        else
-            firstRefused = answered == 0;
-        return ok;
-    });
-    return !firstRefused;
-}
-
-enum class StartRole { Forwarded, RunningInstance, InstanceUnreachable };
-
-// Any number of starts at the same moment end with one running instance that received every
-// command: the start that takes the lock runs, each other one forwards to it as soon as it
-// listens, or takes the lock itself when the owner has ended meanwhile.
-StartRole ForwardOrClaimInstance(CommandList& commands, kit::InstanceLock& lock) {
-    const auto deadline = std::chrono::steady_clock::now() + kReachInstanceTimeout;
-    for (;;) {
-        switch (lock.TryAcquire(kChannelName)) {
-            case kit::InstanceLock::Result::Acquired:
-                return StartRole::RunningInstance;
-            case kit::InstanceLock::Result::Unavailable:
-                // Without a private place for the lock, whoever listens is the instance.
-                return ForwardToRunningInstance(commands) ? StartRole::Forwarded
-                                                          : StartRole::RunningInstance;
-            case kit::InstanceLock::Result::Busy:
-                break;
-        }
-        if (ForwardToRunningInstance(commands)) return StartRole::Forwarded;
-        if (std::chrono::steady_clock::now() >= deadline) return StartRole::InstanceUnreachable;
-        std::this_thread::sleep_for(kReachInstanceRetry);
-    }
+// What the forwarding front found before it started this program in its place (see
+// app/front_main.cpp); empty when this program was started directly. Removed from the
+// environment so that programs started from the player do not inherit it.
+std::string TakeFrontFinding() {
+    const char* value = std::getenv(kFrontStartVariable);
+    std::string finding = value ? value : "";
+    ::unsetenv(kFrontStartVariable);
+    return finding;
 }
 
 int ReportUnreachableInstance(int argc, char** argv) {
@@ -152,7 +113,7 @@ int RunInstance(int argc, char** argv, CommandList& commands, bool holdsLock) {
     receiver->PassWhileHeld(CmdExit);
     // Without the channel (another instance won the race, or no private socket folder
     // exists) this instance still runs on its own.
-    receiver->Listen(kChannelName);
+    receiver->Listen(kInstanceChannelName);
 
     host::HostEnvironment env;
     env.programFolder = folders.programFolder;
@@ -201,11 +162,15 @@ int RunInstance(int argc, char** argv, CommandList& commands, bool holdsLock) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    const std::string frontFinding = TakeFrontFinding();
     std::vector<std::string> tokens = CommandLineTokens(argc, argv);
-    for (int i = CountSleepTokens(tokens); i > 0; --i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(kSleepPerTokenMs));
+    // The front has already waited.
+    if (frontFinding.empty())
+        for (int i = CountSleepTokens(tokens); i > 0; --i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(kSleepPerTokenMs));
     CommandList commands = BuildCommandList(tokens);
     MakeFilesAbsolute(commands, kit::CurrentFolder());
+    if (frontFinding == kFrontFoundUnreachable) return ReportUnreachableInstance(argc, argv);
 
     // A forwarding run initialises nothing else: no settings, no plugins, no windows. The
     // running instance holds the lock until it ends.

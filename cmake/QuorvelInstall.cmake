@@ -8,7 +8,8 @@ include(GNUInstallDirs)
 
 set(QUORVEL_INSTALL_PROGRAM_DIR ${CMAKE_INSTALL_LIBDIR}/quorvel)
 
-install(TARGETS quorvel RUNTIME DESTINATION ${QUORVEL_INSTALL_PROGRAM_DIR})
+# The `quorvel` command is a small front; the full program beside it runs the player.
+install(TARGETS quorvel quorvel_player RUNTIME DESTINATION ${QUORVEL_INSTALL_PROGRAM_DIR})
 get_property(quorvel_plugin_targets GLOBAL PROPERTY QUORVEL_PLUGIN_TARGETS)
 install(TARGETS ${quorvel_plugin_targets}
   LIBRARY DESTINATION ${QUORVEL_INSTALL_PROGRAM_DIR}/plugins)

@@ -1,10 +1,6 @@
-// The channel between a starting instance and the running one: a per-user local socket
-// named after the main window's class. One frame per message:
-//   uint32 code, uint32 payload byte count (both little-endian), payload bytes.
-// The receiver answers every frame with one acknowledgement byte only after its handler
-// has returned, so a sender's Send returns when the command has been carried out.
-// Only processes of the same user can talk on it: the socket lives in a folder only the
-// user can enter, and the receiver checks each peer's user id.
+// The running instance's side of the channel between a starting instance and the running
+// one (frames, acknowledgements and the socket's place are described in
+// kit/instance_sender.h, which also holds the sending side).
 #pragma once
 
 #include <QObject>
@@ -16,44 +12,13 @@
 #include <optional>
 #include <string>
 
+#include "kit/instance_sender.h"
+
 class QLocalServer;
 class QLocalSocket;
 class QTimer;
 
 namespace kit {
-
-// Frames announcing more payload than this are malformed.
-inline constexpr uint32_t kMaxChannelPayload = 64 * 1024;
-
-// A connection whose sender sends nothing for this long while the receiver waits for its
-// bytes is closed, so connections that never speak cannot pile up.
-inline constexpr std::chrono::milliseconds kChannelIdleTimeout{5000};
-
-// The socket path for `name`: in $XDG_RUNTIME_DIR when that is an absolute folder, else in
-// a private folder /tmp/quorvel-<uid> (created with mode 0700; refused when it exists but
-// belongs to someone else or others can enter it). Empty when no safe path exists.
-std::string InstanceChannelPath(const std::string& name);
-
-// The starting instance's side. Blocking, and needs no event loop or Qt application, so it
-// runs before anything else of the program is set up. Not thread-safe.
-class InstanceSender {
-  public:
-    InstanceSender() = default;
-    InstanceSender(const InstanceSender&) = delete;
-    InstanceSender& operator=(const InstanceSender&) = delete;
-    ~InstanceSender() { Close(); }
-
-    // True when a running instance of the same user accepted the connection. No socket, a
-    // stale socket left by a crashed instance, or a peer of another user all give false.
-    bool Connect(const std::string& name);
-    // Sends one message and waits, without a time limit, for its acknowledgement. False
-    // when the receiver closed the connection (it exited, or refused the frame).
-    bool Send(uint32_t code, const void* payload, uint32_t size);
-    void Close();
-
-  private:
-    int fd_ = -1;
-};
 
 // The running instance's side, served by the Qt event loop of the user-interface thread.
 class InstanceReceiver : public QObject {

@@ -7,7 +7,7 @@
 
 #include <cerrno>
 
-#include "kit/instance_channel.h"
+#include "kit/instance_sender.h"
 
 namespace kit {
 

@@ -29,10 +29,12 @@ class AppEndToEnd : public quorvel::test_support::EndToEndTest {
         fs::create_directories(program_ / "plugins");
         fs::create_directories(program_ / "portable");
         fs::copy_file(QUORVEL_EXECUTABLE, program_ / "quorvel");
+        fs::copy_file(QUORVEL_PLAYER_EXECUTABLE, program_ / "quorvel-player");
         fs::copy_file(EMPTY_PLUGIN_PATH, program_ / "plugins" / "empty.so");
 
-        // A second program folder without plugins or portable folder: a forwarding start
-        // needs neither and must not create a settings folder.
+        // A second program folder with the front alone, without the full program, plugins
+        // or portable folder: a forwarding start needs none of them and must not create a
+        // settings folder.
         forwarder_ = root_ / "fwd";
         fs::create_directories(forwarder_);
         fs::copy_file(QUORVEL_EXECUTABLE, forwarder_ / "quorvel");
