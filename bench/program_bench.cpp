@@ -93,8 +93,19 @@ void KillChildren() {
     g_children.clear();
 }
 
+// The temporary folders to remove should the bench be interrupted.
+char g_world[64], g_scratch[256];
+
+// Only async-signal-safe calls: the children are killed and reaped, and `rm` takes the
+// process's place to remove the temporary folders.
 void OnSignal(int) {
-    for (pid_t pid : g_children) kill(pid, SIGKILL);
+    for (pid_t pid : g_children) {
+        kill(pid, SIGKILL);
+        waitpid(pid, nullptr, 0);
+    }
+    if (g_world[0])
+        execl("/bin/rm", "rm", "-rf", g_world, g_scratch[0] ? g_scratch : g_world,
+              static_cast<char*>(nullptr));
     _exit(130);
 }
 
@@ -177,6 +188,7 @@ class World {
         char tmpl[] = "/tmp/qpb_XXXXXX";
         if (!mkdtemp(tmpl)) return;
         root_ = tmpl;
+        std::strncpy(g_world, tmpl, sizeof g_world - 1);
         fs::create_directories(root_ / "run");
         fs::permissions(root_ / "run", fs::perms::owner_all, fs::perm_options::replace);
         fs::create_directories(root_ / "home");
@@ -583,6 +595,7 @@ int main(int argc, char** argv) {
     std::printf("offscreen, portable settings, %s\n",
                 world.hasBus() ? "a private session bus" : "no session bus");
     quorvel::fixtures::TempDir scratch;
+    if (scratch.path().size() < sizeof g_scratch) std::strcpy(g_scratch, scratch.path().c_str());
 
     Instance empty;
     if (o.Wants("start") || o.Wants("load")) empty = MeasureStart(world);
