@@ -87,6 +87,22 @@ void Playlist::AppendRows(std::vector<CellTexts>& rows, const std::vector<std::s
                 std::make_move_iterator(added.end()));
 }
 
+void Playlist::AppendStore(RowStore& rows) {
+    const int first = model_.count();
+    playback::PathList added;
+    added.reserve(static_cast<size_t>(rows.size()));
+    for (int i = 0; i < rows.size(); ++i) {
+        rows.setKey(i, first + i);
+        rows.setNumber(i, kNumberColumn, FormatRowNumber(first + i));
+        added.emplace_back(rows.cell(i, kPathColumn));
+    }
+    model_.insertRows(first, std::move(rows));
+    PlayerLockGuard lock(PlayerLock());
+    playback::PathList& list = player_.pathList();
+    list.insert(list.end(), std::make_move_iterator(added.begin()),
+                std::make_move_iterator(added.end()));
+}
+
 void Playlist::AddFile(const std::string& path) {
     FileRows file = ReadFileRows(path, createTagger_);
     if (!file.problem.empty())
@@ -139,21 +155,20 @@ void Playlist::Clear() {
 bool Playlist::ReadLines(LineSource& lines, ReadCounts* counts) {
     // Rows read meanwhile reach the list together about once per frame, so that a long
     // playlist is laid out and painted a few times while it loads, not after every batch.
-    std::vector<CellTexts> pending;
+    RowStore pending;
     Clock::time_point lastAppend = Clock::now();
     bool open = true;
     auto append = [&] {
-        if (open && !pending.empty()) open = ui_.Run([&] { AppendRows(pending, nullptr); });
+        if (open && !pending.empty()) open = ui_.Run([&] { AppendStore(pending); });
         pending.clear();
         lastAppend = Clock::now();
         return open;
     };
-    auto take = [&](std::vector<CellTexts>& rows) {
-        pending.insert(pending.end(), std::make_move_iterator(rows.begin()),
-                       std::make_move_iterator(rows.end()));
+    auto take = [&](RowStore& rows) {
+        pending.insertBlock(pending.size(), std::move(rows));
         return Clock::now() - lastAppend < kAppendPeriod || append();
     };
-    const bool read = ReadPlaylistLines(lines, take, counts);
+    const bool read = ReadPlaylistRows(lines, take, counts);
     append();
     return read;
 }

@@ -157,6 +157,8 @@ class Playlist : public QObject {
     void RestoreState(ListState& state);
     // Appends finished rows and their paths together. UI thread.
     void AppendRows(std::vector<CellTexts>& rows, const std::vector<std::string>* paths);
+    // The same for rows read from a playlist text, each its own path.
+    void AppendStore(RowStore& rows);
     bool ReadLines(LineSource& lines, ReadCounts* counts = nullptr);
 
     playback::Player& player_;

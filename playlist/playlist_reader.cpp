@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cstring>
+#include <optional>
 
 #include "kit/number_text.h"
 #include "kit/tokenizer.h"
@@ -14,7 +15,7 @@ namespace playlist {
 
 namespace {
 
-constexpr size_t kReadChunk = 64 * 1024;
+constexpr size_t kReadChunk = 256 * 1024;
 constexpr size_t kRowsPerBatch = 512;
 constexpr size_t kMaxVersionBytes = 511;
 
@@ -23,49 +24,113 @@ bool IsBlank(char c) {
 }
 
 // The rows of one "<PLAYLIST_ITEM" block. Each "TYPE" line starts a row that stands above
-// the rows started before it in the same block; later key lines fill the newest row.
+// the rows started before it in the same block; later key lines fill the newest row. The
+// cells' strings serve every block of the file in turn, so that reading a row allocates
+// nothing once the longest texts have been seen.
 class Block {
   public:
     void Start(std::string_view type) {
-        rows_.emplace_back();
-        rows_.back()[0] = type;
-        ranges_.emplace_back();
+        if (used_ == rows_.size()) rows_.emplace_back();
+        Pending& row = rows_[used_++];
+        for (std::string& cell : row.cells) cell.clear();
+        row.cells[0].assign(type);
+        row.startNs = row.endNs = -1;
     }
     void Set(int column, std::string_view value) {
-        if (!rows_.empty()) rows_.back()[static_cast<size_t>(column)] = value;
+        if (used_ > 0) rows_[used_ - 1].cells[static_cast<size_t>(column)].assign(value);
     }
     // A bound of a track of an image (cue_rows.h); a value that does not read is ignored,
     // and the row then plays its whole file.
     void SetBound(bool start, std::string_view value) {
         int64_t ns = -1;
         const auto [end, error] = std::from_chars(value.data(), value.data() + value.size(), ns);
-        if (ranges_.empty() || error != std::errc() || end != value.data() + value.size() || ns < 0)
+        if (used_ == 0 || error != std::errc() || end != value.data() + value.size() || ns < 0)
             return;
-        (start ? ranges_.back().startNs : ranges_.back().endNs) = ns;
+        Pending& row = rows_[used_ - 1];
+        (start ? row.startNs : row.endNs) = ns;
     }
-    void MoveTo(std::vector<CellTexts>& out) {
-        for (size_t i = rows_.size(); i-- > 0;) {
-            const Bounds& range = ranges_[i];
-            std::string& path = rows_[i][kPathCell];
-            const int64_t endNs = std::max<int64_t>(range.endNs, 0);  // none: the file's end
-            if (range.startNs >= 0 && (endNs == 0 || endNs > range.startNs))
-                path = TrackRowAddress(path, {range.startNs, endNs});
-            out.push_back(std::move(rows_[i]));
+    template <typename Out>
+    void MoveTo(Out& out) {
+        for (size_t i = used_; i-- > 0;) {
+            Pending& row = rows_[i];
+            std::string& path = row.cells[kPathCell];
+            const int64_t endNs = std::max<int64_t>(row.endNs, 0);  // none: the file's end
+            if (row.startNs >= 0 && (endNs == 0 || endNs > row.startNs))
+                path = TrackRowAddress(path, {row.startNs, endNs});
+            out.Add(row.cells);
         }
-        rows_.clear();
-        ranges_.clear();
+        used_ = 0;
     }
 
   private:
-    struct Bounds {
+    struct Pending {
+        CellTexts cells;
         int64_t startNs = -1;
         int64_t endNs = -1;
     };
-    std::vector<CellTexts> rows_;
-    std::vector<Bounds> ranges_;
+    std::vector<Pending> rows_;
+    size_t used_ = 0;
 };
 
-bool IsKey(const std::string& token, std::string_view key) {
+// Rows handed over as 18 strings each.
+class TextRows {
+  public:
+    explicit TextRows(const RowSink& sink) : sink_(sink) { batch_.reserve(kRowsPerBatch + 8); }
+    void Add(CellTexts& cells) { batch_.push_back(std::move(cells)); }
+    size_t size() const { return batch_.size(); }
+    // Hands the rows to the sink while it is `open`; the batch ends empty either way.
+    bool Flush(bool open) {
+        open = open && (batch_.empty() || sink_(batch_));
+        batch_.clear();
+        return open;
+    }
+
+  private:
+    const RowSink& sink_;
+    std::vector<CellTexts> batch_;
+};
+
+// Rows handed over as the store's blocks, carved from arenas: a 100,000-row playlist
+// costs a few large blocks instead of a heap block per row and per long cell.
+class StoreRows {
+  public:
+    explicit StoreRows(const StoreSink& sink) : sink_(sink) { batch_.reserve(kRowsPerBatch + 8); }
+    void Add(const CellTexts& cells) {
+        CellViews views;
+        size_t bytes = 0;
+        for (size_t c = 0; c < cells.size(); ++c) {
+            views[c] = cells[c];
+            bytes += cells[c].size();
+        }
+        if (!arena_ || arena_->room() < bytes + kRowOverhead) {
+            arena_.reset();
+            arena_.emplace(std::max(arenaBytes_, bytes + kRowOverhead));
+            arenaBytes_ = std::min(arenaBytes_ * 2, kLargestArena);
+        }
+        batch_.append(views, 0, *arena_);
+    }
+    size_t size() const { return static_cast<size_t>(batch_.size()); }
+    // Hands the rows to the sink while it is `open`; the batch ends empty either way.
+    bool Flush(bool open) {
+        open = open && (batch_.empty() || sink_(batch_));
+        batch_.clear();
+        return open;
+    }
+
+  private:
+    // Room beyond the cells' bytes that a carved row takes (its header, its arena's
+    // pointer, its spare bytes and its alignment) with a margin.
+    static constexpr size_t kRowOverhead = 128;
+    // A short text takes one small arena; a long one soon takes arenas large enough for
+    // huge pages, which spare the page faults that otherwise cost as much as the reading.
+    static constexpr size_t kLargestArena = size_t{32} << 20;
+    size_t arenaBytes_ = size_t{256} << 10;
+    const StoreSink& sink_;
+    RowStore batch_;
+    std::optional<RowArena> arena_;
+};
+
+bool IsKey(std::string_view token, std::string_view key) {
     return token.size() == key.size() && EqualsIgnoringAsciiCase(token, key);
 }
 
@@ -73,7 +138,8 @@ bool IsKey(const std::string& token, std::string_view key) {
 
 bool FileLines::Open(const std::string& path) {
     file_.setFileName(QString::fromStdString(path));
-    if (!file_.open(QIODevice::ReadOnly)) return false;
+    // The reader keeps its own buffer; QFile's would copy every byte once more.
+    if (!file_.open(QIODevice::ReadOnly | QIODevice::Unbuffered)) return false;
     buffer_.resize(kReadChunk + kMaxLineBytes + 1);
     return true;
 }
@@ -171,44 +237,42 @@ bool VersionAccepted(std::string_view version) {
 
 namespace {
 
-bool IsTag(const std::string& token, std::string_view tag) {
+bool IsTag(std::string_view token, std::string_view tag) {
     // A quoted first token may be empty.
     return !token.empty() && token.front() == '<' && EqualsIgnoringAsciiCase(token, tag);
 }
 
 // The item lines of the rest of a text that is not read, for the caller's counts.
-void CountRemainingItems(LineSource& lines, kit::LineTokens& tokens, ReadCounts& counts) {
+void CountRemainingItems(LineSource& lines, std::vector<std::string_view>& tokens,
+                         ReadCounts& counts) {
     std::string_view line;
     while (lines.Next(line)) {
-        if (!tokens.Parse(line))
+        if (!kit::TokenizeLine(line, tokens))
             ++counts.invalid;
-        else if (tokens.count() > 0 && IsTag(tokens.token(0), kItemTag))
+        else if (!tokens.empty() && IsTag(tokens[0], kItemTag))
             ++counts.items;
     }
 }
 
-}  // namespace
-
-bool ReadPlaylistLines(LineSource& lines, const RowSink& sink, ReadCounts* counts) {
+template <typename Out>
+bool ReadRows(LineSource& lines, Out& out, ReadCounts* counts) {
     ReadCounts read;
     bool headerSeen = false;
     Block block;
-    std::vector<CellTexts> batch;
-    batch.reserve(kRowsPerBatch + 8);
-    kit::LineTokens tokens;
+    // Views into the current line: a line allocates nothing.
+    std::vector<std::string_view> tokens;
     std::string_view line;
     bool sinkOpen = true;
     auto flush = [&] {
-        read.rows += batch.size();
-        if (sinkOpen && !batch.empty()) sinkOpen = sink(batch);
-        batch.clear();
+        read.rows += out.size();
+        sinkOpen = out.Flush(sinkOpen);
     };
     bool stopped = false;
     while (sinkOpen && lines.Next(line)) {
-        if (!tokens.Parse(line)) ++read.invalid;
-        if (tokens.count() == 0) continue;
-        const std::string& t0 = tokens.token(0);
-        const std::string& t1 = tokens.token(1);
+        if (!kit::TokenizeLine(line, tokens)) ++read.invalid;
+        if (tokens.empty()) continue;
+        const std::string_view t0 = tokens[0];
+        const std::string_view t1 = tokens.size() > 1 ? tokens[1] : std::string_view();
         if (IsTag(t0, kPlaylistTag)) {
             stopped = !VersionAccepted(t1);
             if (stopped) break;
@@ -217,8 +281,8 @@ bool ReadPlaylistLines(LineSource& lines, const RowSink& sink, ReadCounts* count
         }
         if (IsTag(t0, kItemTag)) {
             ++read.items;
-            block.MoveTo(batch);
-            if (batch.size() >= kRowsPerBatch) flush();
+            block.MoveTo(out);
+            if (out.size() >= kRowsPerBatch) flush();
             continue;
         }
         if (!t0.empty() && t0.front() == '<') continue;
@@ -231,13 +295,25 @@ bool ReadPlaylistLines(LineSource& lines, const RowSink& sink, ReadCounts* count
         else if (column < 0 && (IsKey(t0, kCueStartKey) || IsKey(t0, kCueEndKey)))
             block.SetBound(IsKey(t0, kCueStartKey), t1);
     }
-    block.MoveTo(batch);
+    block.MoveTo(out);
     flush();
     if (counts) {
         if (stopped) CountRemainingItems(lines, tokens, read);
         *counts = read;
     }
     return headerSeen;
+}
+
+}  // namespace
+
+bool ReadPlaylistLines(LineSource& lines, const RowSink& sink, ReadCounts* counts) {
+    TextRows out(sink);
+    return ReadRows(lines, out, counts);
+}
+
+bool ReadPlaylistRows(LineSource& lines, const StoreSink& sink, ReadCounts* counts) {
+    StoreRows out(sink);
+    return ReadRows(lines, out, counts);
 }
 
 }  // namespace playlist

@@ -70,6 +70,10 @@ bool VersionAccepted(std::string_view version);
 // playlist numbers them. False stops reading (the playlist is going away).
 using RowSink = std::function<bool(std::vector<CellTexts>& rows)>;
 
+// The same as row blocks, with cell 1 empty and every key 0: the playlist numbers and keys
+// them. The sink takes what it keeps of `rows`; the rest is dropped. False stops reading.
+using StoreSink = std::function<bool(RowStore& rows)>;
+
 // How much of a playlist text was read, for a caller that must not replace a text it did
 // not read whole.
 struct ReadCounts {
@@ -88,5 +92,7 @@ struct ReadCounts {
 // cells (the "INDEX" value is not used). Key lines that belong to no row are ignored.
 // `counts`, when given, receives what was read of the text.
 bool ReadPlaylistLines(LineSource& lines, const RowSink& sink, ReadCounts* counts = nullptr);
+// The same, each row built straight in the store's memory: what the playlist reads.
+bool ReadPlaylistRows(LineSource& lines, const StoreSink& sink, ReadCounts* counts = nullptr);
 
 }  // namespace playlist

@@ -108,6 +108,10 @@ RowArena::~RowArena() {
     ReleaseArenaBlock(block_);
 }
 
+size_t RowArena::room() const {
+    return block_ ? block_->bytes - used_ : 0;
+}
+
 char* RowArena::Carve(size_t bytes) {
     const size_t room = sizeof(Block*) + bytes;
     if (!block_ || used_ + room > block_->bytes) return nullptr;

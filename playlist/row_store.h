@@ -134,6 +134,9 @@ class RowArena {
     RowArena(const RowArena&) = delete;
     RowArena& operator=(const RowArena&) = delete;
 
+    // Bytes not yet carved: a row of n text bytes takes less than n + 128 of them.
+    size_t room() const;
+
     struct Block;
 
   private:

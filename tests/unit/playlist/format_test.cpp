@@ -43,17 +43,58 @@ struct ReadOutcome {
     std::vector<CellTexts> rows;
 };
 
+std::vector<CellTexts> TextsOf(const RowStore& rows) {
+    std::vector<CellTexts> texts;
+    for (int r = 0; r < rows.size(); ++r) {
+        CellTexts& cells = texts.emplace_back();
+        for (int c = 0; c < kColumnCount; ++c) cells[c] = rows.cell(r, c);
+    }
+    return texts;
+}
+
+// The playlist reads its files into row blocks; other readers take the rows' texts. Both
+// must give the same rows, counts and verdict for every text.
+ReadOutcome ReadFileBothWays(const std::string& path, ReadCounts* counts = nullptr) {
+    FileLines lines;
+    EXPECT_TRUE(lines.Open(path));
+    ReadOutcome out;
+    out.header = ReadPlaylistLines(
+        lines,
+        [&](std::vector<CellTexts>& rows) {
+            for (auto& row : rows) out.rows.push_back(row);
+            return true;
+        },
+        counts);
+    FileLines again;
+    EXPECT_TRUE(again.Open(path));
+    std::vector<CellTexts> stored;
+    ReadCounts storeCounts;
+    const bool storeHeader = ReadPlaylistRows(
+        again,
+        [&](RowStore& rows) {
+            for (int r = 0; r < rows.size(); ++r) EXPECT_EQ(rows.key(r), 0);
+            for (CellTexts& row : TextsOf(rows)) stored.push_back(std::move(row));
+            return true;
+        },
+        &storeCounts);
+    // A row block keeps each cell cut to its limit, as the playlist keeps every row.
+    std::vector<CellTexts> kept = out.rows;
+    for (CellTexts& row : kept)
+        for (int c = 0; c < kColumnCount; ++c) row[c] = CutUtf8(row[c], MaxCellBytes(c));
+    EXPECT_EQ(storeHeader, out.header);
+    EXPECT_EQ(stored, kept);
+    if (counts) {
+        EXPECT_EQ(storeCounts.items, counts->items);
+        EXPECT_EQ(storeCounts.rows, counts->rows);
+        EXPECT_EQ(storeCounts.invalid, counts->invalid);
+    }
+    return out;
+}
+
 ReadOutcome ReadText(const std::string& text) {
     TempDir dir;
     Spit(dir.file("p.qpl"), text);
-    FileLines lines;
-    EXPECT_TRUE(lines.Open(dir.file("p.qpl")));
-    ReadOutcome out;
-    out.header = ReadPlaylistLines(lines, [&](std::vector<CellTexts>& rows) {
-        for (auto& row : rows) out.rows.push_back(row);
-        return true;
-    });
-    return out;
+    return ReadFileBothWays(dir.file("p.qpl"));
 }
 
 TEST(PlaylistQuoting, ValuesAreQuotedOnlyWhenTheirTextNeedsIt) {
@@ -260,6 +301,65 @@ TEST(PlaylistFormat, LooseHandWrittenFilesReadAsTheWrittenForm) {
         for (size_t i = 0; i < c.titles.size(); ++i)
             EXPECT_EQ(read.rows[i][2], c.titles[i]) << c.name;
     }
+}
+
+TEST(PlaylistFormat, ALongPlaylistReadsTheSameIntoRowBlocks) {
+    // Enough long rows to fill several of the reader's blocks of memory, with cells cut at
+    // their limit inside a character, blocks of two rows, image tracks with their bounds, a
+    // bound that does not read, and lines without their closing quote.
+    std::string text = "<QUORVEL_PLAYLIST 0.3\r\n";
+    std::string longArtist;
+    while (longArtist.size() < kMaxCellBytes + 8) longArtist += "\xC3\xA9";
+    for (int i = 0; i < 3000; ++i) {
+        text += "  <PLAYLIST_ITEM " + std::to_string(i) + "\r\n    TYPE FLAC\r\n";
+        text += "    TITLE \"" + std::string(1200 + i % 50, 'a' + i % 26) + "\"\r\n";
+        if (i % 9 == 0) text += "    ARTIST " + longArtist + "\r\n";
+        text += "    FILEPATH \"/music/album " + std::to_string(i / 12) + "/track.flac\"\r\n";
+        if (i % 5 == 0)
+            text += "    CUE_START " + std::to_string(i * 1000000000LL) + "\r\n    CUE_END " +
+                    (i % 10 == 0 ? "later" : std::to_string((i + 1) * 1000000000LL)) + "\r\n";
+        if (i % 7 == 0) text += "    TYPE MP3\r\n    TITLE second\r\n";
+        if (i % 11 == 0) text += "    GENRE \"unclosed\r\n";
+        text += "  >\r\n";
+    }
+    text += ">\r\n";
+    TempDir dir;
+    Spit(dir.file("p.qpl"), text);
+    ReadCounts counts;
+    ReadOutcome read = ReadFileBothWays(dir.file("p.qpl"), &counts);
+    EXPECT_TRUE(read.header);
+    EXPECT_EQ(counts.items, 3000u);
+    EXPECT_EQ(counts.rows, 3000u + 429u);
+    EXPECT_EQ(counts.invalid, 273u);
+    ASSERT_EQ(read.rows.size(), 3429u);
+    EXPECT_EQ(read.rows[1][2], std::string(1200, 'a'));
+    EXPECT_EQ(read.rows[0][2], "second");  // the block's later row stands above
+}
+
+TEST(PlaylistFormat, ARowSinkThatStopsEndsTheReadingAlike) {
+    std::string text = "<QUORVEL_PLAYLIST 0.3\n";
+    for (int i = 0; i < 2000; ++i)
+        text += "<PLAYLIST_ITEM\nTYPE MP3\nTITLE t" + std::to_string(i) + "\n>\n";
+    text += ">\n";
+    TempDir dir;
+    Spit(dir.file("p.qpl"), text);
+    FileLines lines, again;
+    ASSERT_TRUE(lines.Open(dir.file("p.qpl")));
+    ASSERT_TRUE(again.Open(dir.file("p.qpl")));
+    size_t texts = 0, blocks = 0;
+    ReadCounts textCounts, blockCounts;
+    ReadPlaylistLines(
+        lines, [&](std::vector<CellTexts>& rows) { return (texts += rows.size()) == 0; },
+        &textCounts);
+    ReadPlaylistRows(
+        again, [&](RowStore& rows) { return (blocks += static_cast<size_t>(rows.size())) == 0; },
+        &blockCounts);
+    EXPECT_GT(texts, 0u);
+    EXPECT_LT(texts, 2000u);
+    EXPECT_EQ(blocks, texts);
+    EXPECT_EQ(blockCounts.rows, textCounts.rows);
+    EXPECT_EQ(blockCounts.items, textCounts.items);
+    EXPECT_TRUE(blockCounts.lost());
 }
 
 TEST(PlaylistFormat, KeyLineBeforeAnyHeaderRejectsTheFile) {
