@@ -148,4 +148,35 @@ TEST_F(AppEndToEnd, FirstStartDeliversItsOwnExitAndEnds) {
     EXPECT_TRUE(fs::exists(program_ / "portable" / "quorvel.ini"));
 }
 
+// The `quorvel` command is a front without Qt: a start that forwards maps no Qt library,
+// and a start that finds no instance becomes the full program in the same process, so whoever
+// started it waits for, signals and reads the exit code of the running player itself.
+TEST_F(AppEndToEnd, TheFrontForwardsWithoutQtAndBecomesTheFullProgramInItsOwnProcess) {
+    QProcess* instance = Start(program_, {});
+    ASSERT_TRUE(WaitUntilListening(instance));
+    const std::string procDir = "/proc/" + std::to_string(instance->processId());
+    EXPECT_EQ(fs::read_symlink(procDir + "/exe"), program_ / "quorvel-player");
+    // Its own name stays the command's: the toolkit names the application after it.
+    std::string cmdline = ReadText(procDir + "/cmdline");
+    EXPECT_EQ(cmdline.substr(0, cmdline.find('\0')), (program_ / "quorvel").string());
+
+    // A "--sleep" token holds the forwarding start for a while before it connects.
+    QProcess* show = Start(forwarder_, {"--sleep", "--show"});
+    std::string maps = ReadText("/proc/" + std::to_string(show->processId()) + "/maps");
+    EXPECT_NE(maps.find((forwarder_ / "quorvel").string()), std::string::npos) << maps;
+    EXPECT_EQ(maps.find("libQt"), std::string::npos) << maps;
+    EXPECT_EQ(Finish(show), 0);
+
+    QProcess* exit = Start(forwarder_, {"--exit"});
+    EXPECT_EQ(Finish(exit), 0);
+    EXPECT_EQ(Finish(instance), 0);
+
+    // With no instance to take the commands and no full program beside it, the front says
+    // so and ends; it writes no settings.
+    QProcess* alone = Start(forwarder_, {"--show"});
+    EXPECT_EQ(Finish(alone), 1);
+    EXPECT_FALSE(fs::exists(root_ / "home" / ".config"));
+    EXPECT_FALSE(fs::exists(SocketPath()));
+}
+
 }  // namespace
