@@ -6,8 +6,11 @@
 // WavPack, WAV, AIFF in turn; mixed_tracks.h), so the cost per file of each tree can be
 // compared. Every file is read once first, so the figures are those of a warm file cache.
 //
-// Usage: bench_file_tasks_bench [files, default 2000] [program folder, default the build's]
+// Usage: bench_file_tasks_bench [files, default 2000] [program folder, default the build's, or -]
 //                               [add-folder: only "Add folder", e.g. under a profiler]
+//                               [library: only "Add folder" of a library like a user's:
+//                                albums of 50 files of about 190 KB, with the resident
+//                                growth per row]
 //
 // Printed per run: wall seconds from the request to the last row in the list, and the CPU
 // seconds spent meanwhile (all threads; for "--add" the running program's and the
@@ -22,6 +25,7 @@
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QThread>
+#include <QTimer>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -44,6 +48,10 @@
 #include "resources/resource_ids.h"
 #include "settings/settings_file.h"
 #include "tagged_tracks.h"
+
+#include <taglib/flacfile.h>
+#include <taglib/mpegfile.h>
+#include <taglib/tag.h>
 
 namespace fs = std::filesystem;
 
@@ -99,6 +107,71 @@ std::vector<std::string> MakeTree(const std::string& music, int files) {
         paths.push_back(folder + name);
     }
     return paths;
+}
+
+// A library like a user's: album folders of 50 files, FLAC and MP3 in turn, each about
+// 190 KB (noisy FLAC of a second, MP3 of five seconds at 320 kbit/s), tagged by TagLib.
+std::vector<std::string> MakeLibrary(const std::string& music, int files) {
+    namespace fx = quorvel::fixtures;
+    fx::ToneSpec tone = fx::Tone(44100, 2, 440.0, 1.0);
+    tone.noise = 0.25;
+    fx::Mp3Spec mp3;
+    mp3.tone = fx::Tone(44100, 2, 440.0, 4.8);
+    mp3.tone.noise = 0.25;
+    mp3.kbps = 320;
+    fs::create_directories(music);
+    const std::string flacTemplate = music + "/template.flac.tmp";
+    const std::string mp3Template = music + "/template.mp3.tmp";
+    if (!fx::WriteFlacTone(flacTemplate, tone) || !fx::WriteMp3Tone(mp3Template, mp3)) {
+        std::fprintf(stderr, "could not encode the templates\n");
+        std::exit(1);
+    }
+    const std::vector<uint8_t> audio[2] = {fx::ReadBytes(mp3Template), fx::ReadBytes(flacTemplate)};
+    fs::remove(flacTemplate);
+    fs::remove(mp3Template);
+    std::printf("file sizes: FLAC %zu bytes, MP3 %zu bytes\n", audio[1].size(), audio[0].size());
+    std::vector<std::string> paths;
+    for (int i = 0; i < files; ++i) {
+        const int album = i / 50, track = i % 50 + 1;
+        const std::string folder = music + "/Artist " + std::to_string(album / 4) + "/Album " +
+                                   std::to_string(album);
+        fs::create_directories(folder);
+        const bool flac = i % 2 == 0;
+        char name[64];
+        std::snprintf(name, sizeof name, "/%02d - Song %d.%s", track, i, flac ? "flac" : "mp3");
+        const std::string path = folder + name;
+        if (!fx::WriteBytes(path, audio[flac ? 1 : 0])) std::exit(1);
+        auto fill = [&](TagLib::Tag* tag) {
+            tag->setTitle(TagLib::String("Song " + std::to_string(i), TagLib::String::UTF8));
+            tag->setArtist(TagLib::String("Artist " + std::to_string(album / 4), TagLib::String::UTF8));
+            tag->setAlbum(TagLib::String("Album " + std::to_string(album), TagLib::String::UTF8));
+            tag->setGenre("Rock");
+            tag->setTrack(static_cast<unsigned>(track));
+            tag->setYear(static_cast<unsigned>(1990 + album % 30));
+        };
+        bool saved = false;
+        if (flac) {
+            TagLib::FLAC::File file(path.c_str());
+            fill(file.tag());
+            saved = file.save();
+        } else {
+            TagLib::MPEG::File file(path.c_str());
+            fill(file.tag());
+            saved = file.save();
+        }
+        if (!saved) std::exit(1);
+        paths.push_back(path);
+    }
+    return paths;
+}
+
+// Resident bytes of this process.
+double ResidentBytes() {
+    std::ifstream in("/proc/self/status");
+    std::string line;
+    while (std::getline(in, line))
+        if (line.rfind("VmRSS:", 0) == 0) return 1024.0 * std::atof(line.c_str() + 6);
+    return 0;
 }
 
 void WarmCache(const std::vector<std::string>& paths) {
@@ -225,7 +298,16 @@ void AddFolder(Window& window, kit::RecordingUiServices& ui, const std::string& 
     const Clock::time_point start = Clock::now();
     window.dialog->SendCommand(res::kCmdAddFolder);
     // Bounded, should files of a format without a loaded decoder be left out of the scan.
-    while ((Rows(window) < files || window.state.fileTask.busy()) && Seconds(start) < 600) Serve();
+    // The event loop sleeps between looks, as the program's does: a loop polling for
+    // events would take a core from the readers.
+    QEventLoop loop;
+    QTimer look;
+    QObject::connect(&look, &QTimer::timeout, [&] {
+        if ((Rows(window) < files || window.state.fileTask.busy()) && Seconds(start) < 600) return;
+        loop.quit();
+    });
+    look.start(2);
+    loop.exec();
     Report("Add folder (request to last row)", files, Seconds(start),
            CpuSeconds(RUSAGE_SELF) - cpuBefore, Rows(window));
 }
@@ -264,10 +346,67 @@ void ReadOnly(const std::vector<std::string>& paths, int threads) {
 
 }  // namespace
 
+// "Add folder" of a library in a fresh window, twice, with the resident growth per row.
+int Library(int argc, char** argv, int files, const fs::path& programFolder) {
+    quorvel::fixtures::TempDir world;
+    // QUORVEL_BENCH_LIBRARY keeps the library between runs (made there when missing), so
+    // that a profiler sees the add only.
+    const char* kept = std::getenv("QUORVEL_BENCH_LIBRARY");
+    const std::string music = kept ? std::string(kept) : world.file("music");
+    std::vector<std::string> paths;
+    if (kept && fs::exists(music)) {
+        playlist::ScanFolder(music, paths);
+    } else {
+        std::printf("making a library of %d tagged files...\n", files);
+        std::fflush(stdout);
+        paths = MakeLibrary(music, files);
+    }
+    files = static_cast<int>(paths.size());
+    WarmCache(paths);
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    QApplication::setQuitOnLastWindowClosed(false);
+    res::RegisterProgramResources();
+    kit::RecordingUiServices ui;
+    kit::SetUi(&ui);
+    const fs::path folder = world.file("window");
+    fs::create_directories(folder);
+    host::HostEnvironment env;
+    env.programFolder = programFolder.string() + "/";
+    env.settingsFolder = folder.string() + "/";
+    env.settingsPath = (folder / "quorvel.ini").string();
+    if (!host::LoadPlugins(env)) return 1;
+    {
+        Window window;
+        OpenWindow(window, folder);
+        for (int run = 0; run < 2; ++run) {
+            window.state.playlistView->Clear();
+            for (int i = 0; i < 50; ++i) Serve();
+            const double before = ResidentBytes();
+            AddFolder(window, ui, music, files);
+            for (int i = 0; i < 50; ++i) Serve();
+            std::printf("  resident growth %.1f MB, %.0f bytes per row\n",
+                        (ResidentBytes() - before) / 1e6, (ResidentBytes() - before) / files);
+            std::fflush(stdout);
+        }
+        // After the adds, so that the first add's resident growth is a fresh program's.
+        ReadOnly(paths, 1);
+        ReadOnly(paths, 0);
+        window.dialog->SendCommand(res::kCmdExit);
+        for (int i = 0; i < 50; ++i) Serve();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+    host::UnloadPlugins();
+    return 0;
+}
+
 int main(int argc, char** argv) {
     const int files = argc > 1 ? std::atoi(argv[1]) : 2000;
-    const fs::path programFolder = argc > 2 ? fs::path(argv[2]) : fs::path(QUORVEL_BIN_DIR);
+    const fs::path programFolder = argc > 2 && std::string(argv[2]) != "-"
+                                       ? fs::path(argv[2])
+                                       : fs::path(QUORVEL_BIN_DIR);
     const bool onlyAddFolder = argc > 3 && std::string(argv[3]) == "add-folder";
+    if (argc > 3 && std::string(argv[3]) == "library") return Library(argc, argv, files, programFolder);
     quorvel::fixtures::TempDir world;
     const std::string music = world.file("music");
     std::printf("making %d tagged files...\n", files);

@@ -114,6 +114,7 @@ void FileTask::Run(Task task) {
     stepRecorded_ = false;
     Dispatch(task);
     TellRefused();
+    playlist::ReleaseFreedMemory();
 }
 
 void FileTask::Dispatch(Task task) {

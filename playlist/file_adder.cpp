@@ -38,7 +38,9 @@ void FileAdder::AppendReady() {
     std::vector<ReadRow> rows;
     reader_.Take(rows);
     if (!rows.empty()) Append(rows);
-    if (reader_.Pending() == 0) frame_.stop();
+    if (reader_.Pending() > 0) return;
+    frame_.stop();
+    ReleaseFreedMemory();
 }
 
 void FileAdder::Finish() {
@@ -50,6 +52,7 @@ void FileAdder::Finish() {
         if (rows.size() >= 4096) Append(rows);
     }
     Append(rows);
+    ReleaseFreedMemory();
 }
 
 void FileAdder::AddNow(std::vector<std::string> paths) {

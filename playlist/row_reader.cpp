@@ -1,5 +1,7 @@
 #include "playlist/row_reader.h"
 
+#include <malloc.h>
+
 #include <algorithm>
 #include <memory>
 #include <unordered_set>
@@ -15,6 +17,10 @@ namespace {
 // enough that a folder of 100,000 files does not hold all their rows at once.
 constexpr size_t kReadAhead = 1024;
 }  // namespace
+
+void ReleaseFreedMemory() {
+    malloc_trim(0);
+}
 
 RowReader::RowReader(TaggerFactory createTagger, int threads)
     : createTagger_(std::move(createTagger)) {

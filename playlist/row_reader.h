@@ -33,6 +33,12 @@ struct ReadRow {
     std::string problem;
 };
 
+// Gives the free memory of every thread's heap back to the system. The readers' heaps are
+// left full of holes by an add (each file's buffers freed between texts of rows that live
+// on until the list takes them), which would otherwise stay resident for good: about a
+// kilobyte per row added. Call once a batch of adds is over; it costs a few milliseconds.
+void ReleaseFreedMemory();
+
 class RowReader {
   public:
     // `threads` 0 means one per core. The threads start now and wait for work.

@@ -1,6 +1,7 @@
 #include "file_hash.h"
 
 #include <openssl/evp.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <memory>
@@ -27,7 +28,37 @@ std::string ToHex(const unsigned char* bytes, unsigned length) {
     return hex;
 }
 
+FileStamp StampFrom(int status, const struct stat& info) {
+    FileStamp stamp;
+    if (status != 0 || !S_ISREG(info.st_mode)) return stamp;
+    constexpr int64_t kNs = 1000000000;
+    stamp.device = static_cast<uint64_t>(info.st_dev);
+    stamp.inode = static_cast<uint64_t>(info.st_ino);
+    stamp.size = static_cast<int64_t>(info.st_size);
+    stamp.modifiedNs = info.st_mtim.tv_sec * kNs + info.st_mtim.tv_nsec;
+    stamp.changedNs = info.st_ctim.tv_sec * kNs + info.st_ctim.tv_nsec;
+    return stamp;
+}
+
 }  // namespace
+
+FileStamp StampOf(int descriptor) {
+    struct stat info {};
+    return StampFrom(::fstat(descriptor, &info), info);
+}
+
+FileStamp StampOf(const std::string& path) {
+    struct stat info {};
+    return StampFrom(::stat(path.c_str(), &info), info);
+}
+
+std::string Sha1OfBytes(const void* bytes, std::size_t size) {
+    unsigned char digest[EVP_MAX_MD_SIZE];
+    unsigned length = 0;
+    if (!bytes || size == 0 || EVP_Digest(bytes, size, digest, &length, EVP_sha1(), nullptr) != 1)
+        return "";
+    return ToHex(digest, length);
+}
 
 std::string Sha1OfFile(const std::string& path) {
     const media_file::RegularFile file = media_file::RegularFile::Open(path.c_str());

@@ -1,6 +1,7 @@
 #include "file_tag_reader.h"
 
 #include <cmath>
+#include <utility>
 
 #include "file_hash.h"
 #include "media_limits.h"
@@ -17,10 +18,19 @@ FileTagReader::FileTagReader(std::string path, TagValues values, int64_t size)
     extension_ = ValidUtf8(dot == std::string::npos ? std::string() : name.substr(dot));
 }
 
+FileTagReader::FileTagReader(std::string path, TagValues values, int64_t size, std::string sha1,
+                             const FileStamp& stamp)
+    : FileTagReader(std::move(path), std::move(values), size) {
+    early_ = std::move(sha1);
+    stamp_ = stamp;
+}
+
 const char* FileTagReader::sha1() {
     if (!hashed_) {
         try {
-            sha1_ = Sha1OfFile(path_);
+            const bool same = !early_.empty() && stamp_.size >= 0 && StampOf(path_) == stamp_;
+            sha1_ = same ? std::move(early_) : Sha1OfFile(path_);
+            early_.clear();
         } catch (...) {
             sha1_.clear();  // out of memory: no exception leaves the plugin
         }

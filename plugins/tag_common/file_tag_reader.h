@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <string>
 
+#include "file_hash.h"
+
 namespace tags {
 
 // Every value is taken from the file up front except the SHA-1, which costs a full read
@@ -20,6 +22,11 @@ struct TagValues {
 class FileTagReader final : public quorvel::TagReader {
   public:
     FileTagReader(std::string path, TagValues values, int64_t size);
+    // With the file's SHA-1 already taken from its bytes, while the file had `stamp`: the
+    // first request gives it if the path still names that file unchanged, else reads the
+    // file as it is then, as without it.
+    FileTagReader(std::string path, TagValues values, int64_t size, std::string sha1,
+                  const FileStamp& stamp);
 
     const char* type() override { return v_.type.c_str(); }
     const char* title() override { return v_.title.c_str(); }
@@ -45,6 +52,8 @@ class FileTagReader final : public quorvel::TagReader {
     int64_t size_ = 0;
     bool hashed_ = false;
     std::string sha1_;
+    std::string early_;  // the SHA-1 taken with the tags, or ""
+    FileStamp stamp_;    // the file's when early_ was taken
 };
 
 // Which header a file's length comes from.

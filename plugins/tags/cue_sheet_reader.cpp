@@ -1,4 +1,5 @@
 #include "cue_sheet_reader.h"
+#include "cue_sheet_memo.h"
 
 #include <taglib/apefile.h>
 #include <taglib/apetag.h>
@@ -8,6 +9,7 @@
 #include <taglib/xiphcomment.h>
 
 #include <cstring>
+#include <optional>
 #include <string>
 
 #include "file_stream.h"
@@ -66,18 +68,27 @@ bool CueSheetText(const char* path, std::string& text) {
     } else {
         TagLib::FLAC::File flac(&stream, TagLib::ID3v2::FrameFactory::instance(), kNoProperties);
         if (!flac.isValid()) return false;
-        text = XiphCueSheet(flac);
-        if (text.empty()) text = FlacCueSheetText(window, sniffed.offset, FileNameOf(path));
+        text = FlacCueSheet(flac, window, sniffed.offset, path);
     }
     return true;
 }
 
 }  // namespace
 
+std::string FlacCueSheet(TagLib::FLAC::File& flac, FileWindow& window, uint64_t streamStart,
+                         const char* path) {
+    std::string text = XiphCueSheet(flac);
+    if (text.empty()) text = FlacCueSheetText(window, streamStart, FileNameOf(path));
+    return text;
+}
+
 int ReadCueSheet(const char* path, char* buffer, int size) noexcept try {
     if (!path) return -1;
     std::string text;
-    if (!CueSheetText(path, text)) return -1;
+    if (std::optional<std::string> noted = TakeNotedCueSheet(path))
+        text = std::move(*noted);
+    else if (!CueSheetText(path, text))
+        return -1;
     // Far larger than any sheet; the host refuses such a size anyway.
     if (text.size() > (1u << 30)) return 0;
     const int needed = static_cast<int>(text.size());

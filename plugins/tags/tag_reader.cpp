@@ -7,6 +7,9 @@
 
 #include <cstdint>
 
+#include "cue_sheet_memo.h"
+#include "cue_sheet_reader.h"
+#include "file_hash.h"
 #include "file_stream.h"
 #include "file_tag_reader.h"
 #include "format_tags.h"
@@ -18,10 +21,13 @@
 namespace tags {
 namespace {
 
-bool ReadFlac(TagLib::IOStream& stream, TagValues& v) {
+// Notes the file's embedded cue sheet too, which adding the file asks for next.
+bool ReadFlac(TagLib::IOStream& stream, FileWindow& window, uint64_t streamStart,
+              const char* path, TagValues& v) {
     TagLib::FLAC::File file(&stream, TagLib::ID3v2::FrameFactory::instance(), true,
                             TagLib::AudioProperties::Accurate);
     if (!file.isValid()) return false;
+    NoteCueSheet(path, window.file().descriptor(), FlacCueSheet(file, window, streamStart, path));
     v.type = "FLAC";
     MergeTag(file.tag(), v);
     const TagLib::FLAC::Properties* p = file.audioProperties();
@@ -62,10 +68,10 @@ LengthSource LengthSourceOf(media_format::Format format) {
 }
 
 bool ReadByFormat(const media_format::Sniffed& sniffed, FileWindow& file,
-                  TagLib::IOStream& stream, TagValues& v) {
+                  TagLib::IOStream& stream, const char* path, TagValues& v) {
     using media_format::Format;
     switch (sniffed.format) {
-        case Format::kFlac: return ReadFlac(stream, v);
+        case Format::kFlac: return ReadFlac(stream, file, sniffed.offset, path, v);
         case Format::kMp3: return ReadMp3(stream, v);
         case Format::kOggVorbis: return ReadOggVorbis(stream, v);
         case Format::kOggOpus: return ReadOggOpus(stream, v);
@@ -91,15 +97,21 @@ quorvel::TagReader* CreateTagReader(const char* path) noexcept try {
     if (!file.isOpen()) return nullptr;
     const media_format::Sniffed sniffed = media_format::Sniff(file);
     if (!media_format::HasDedicatedTagReader(sniffed.format)) return nullptr;
-    FileWindow window(file);
+    FileWindow window(file, FileWindow::Extent::kWholeShortFile);
     if (!StructureWithinBounds(window, sniffed)) return nullptr;
     FileStream stream(window, path, StreamStart(sniffed));
     TagValues values;
-    if (!ReadByFormat(sniffed, window, stream, values) ||
+    if (!ReadByFormat(sniffed, window, stream, path, values) ||
         !Plausible(values, LengthSourceOf(sniffed.format))) {
         return nullptr;
     }
-    return new FileTagReader(path, std::move(values), static_cast<int64_t>(file.size()));
+    // A short file is in memory whole already: its SHA-1 costs no second read.
+    const uint8_t* bytes = window.wholeFile();
+    std::string sha1 = bytes ? Sha1OfBytes(bytes, static_cast<std::size_t>(file.size())) : "";
+    const FileStamp stamp = bytes ? StampOf(file.descriptor()) : FileStamp();
+    if (stamp.size != static_cast<int64_t>(file.size())) sha1.clear();  // changed meanwhile
+    return new FileTagReader(path, std::move(values), static_cast<int64_t>(file.size()),
+                             std::move(sha1), stamp);
 } catch (...) {
     return nullptr;  // out of memory, or TagLib's own failure: no exception leaves the plugin
 }
