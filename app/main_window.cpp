@@ -95,6 +95,11 @@ bool MainDialog::OnInit() {
         const playback::PlaybackSettings chosen = playback::ReadPlaybackSettings(*env_.settings);
         PlayerLockGuard lock(PlayerLock());
         player_->SetPlaybackSettings(chosen);
+        // The decoding thread moves on at a track's end: the list's mark and the desktop
+        // interface hear of it through the event loop at once, without asking the Player.
+        player_->SetTrackChangeHook([this] {
+            QMetaObject::invokeMethod(this, [this] { OnTrackChange(); }, Qt::QueuedConnection);
+        });
     }
     audio_ = std::make_unique<playback::AudioSystem>(*player_, *env_.settings, env_.audioOptions);
     audio_->SetCommandSender([this](int id) { SendCommand(id); });
@@ -232,6 +237,10 @@ void MainDialog::OnDestroy() {
     }
 
     if (audio_->IsRunning()) audio_->Stop();
+    {
+        PlayerLockGuard lock(PlayerLock());
+        player_->SetTrackChangeHook(nullptr);
+    }
     // The audio system holds on to the Player, so it goes first.
     audio_.reset();
     player_.reset();
@@ -519,6 +528,12 @@ void MainDialog::WakeRefresh() {
     if (autosave_) autosave_->SetChecking(true);
     if (!HasTimer(kStatusTimer)) SetTimer(kTitleTimer, kTitlePeriodMs);
     SetTimer(kMenuRefreshTimer, kMenuRefreshPeriodMs);
+}
+
+void MainDialog::OnTrackChange() {
+    if (!player_) return;
+    if (state_.playlistView) state_.playlistView->playingRowMark().Wake();
+    NoticeDesktopChange();
 }
 
 void MainDialog::NoticeDesktopChange() {

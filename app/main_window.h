@@ -195,6 +195,8 @@ class MainDialog : public kit::Dialog {
     void CountQuietTick();
     // Tells the desktop interface when what it shows may have changed.
     void NoticeDesktopChange();
+    // The Player's news of a new track or pause, on the UI thread.
+    void OnTrackChange();
     // A track plays (loaded and not paused): what is shown moves on by itself.
     bool Playing() const;
     skin::TransportPanel* Strip() const;

@@ -120,6 +120,7 @@ void Player::CommitUpcoming() {
     positionSeconds_ = 0.0;
     endOfStream_.store(up->ended, std::memory_order_release);
     upcomingRefused_ = false;
+    TellTrackChange();
 }
 
 void Player::DropUpcoming() {

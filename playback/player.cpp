@@ -114,6 +114,7 @@ void Player::PlayTrack(int index, bool manual) {
     if (!source) {
         // Nothing opened: the row after the last one tried is current, nothing plays.
         MoveByOne(+1);
+        TellTrackChange();
         return;
     }
     lengthSeconds_ = source->length();
@@ -121,6 +122,7 @@ void Player::PlayTrack(int index, bool manual) {
     endOfStream_.store(false, std::memory_order_release);
     source_.store(source, std::memory_order_release);
     decoderWake_.Notify();
+    TellTrackChange();
 }
 
 quorvel::PcmSource* Player::OpenChosenTrack(bool fromQueue) {
@@ -161,6 +163,7 @@ void Player::StopPlayback() {
     endOfStream_.store(false, std::memory_order_release);
     positionSeconds_ = 0.0;
     paused_.store(false, std::memory_order_release);
+    TellTrackChange();
 }
 
 void Player::NextTrack() {
@@ -246,6 +249,7 @@ void Player::SetPaused(bool paused) {
     quorvel::AudioOutput* output = Output();
     if (output && output->isRunning()) output->setPaused(paused);
     decoderWake_.Notify();
+    TellTrackChange();
 }
 
 void Player::SeekTo(double seconds) {

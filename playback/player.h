@@ -107,6 +107,12 @@ class Player {
     // opened, a new gapless setting from the next track end.
     void SetPlaybackSettings(const PlaybackSettings& settings) { playbackSettings_ = settings; }
     const PlaybackSettings& playbackSettings() const { return playbackSettings_; }
+    // Called, with the PlayerLock held and on whichever thread made it, after each change of
+    // the loaded track or of its pause: the decoding thread moves on at a track's end with
+    // nobody asking, so whoever shows the playing track learns it from here instead of
+    // asking the Player many times a second. The hook must only hand the news on (post it
+    // to its own thread); empty: nobody is told.
+    void SetTrackChangeHook(std::function<void()> hook) { trackChangeHook_ = std::move(hook); }
     // Makes a row current without playing it; an index out of range makes row 0 current.
     void SetCurrentTrack(int index);
     // Row of the first path equal to the queue head; 0 when the queue is empty or the head
@@ -222,6 +228,9 @@ class Player {
     void DestroySource();
     // Sets the flag and tells the running output and the decoding thread.
     void SetPaused(bool paused);
+    void TellTrackChange() {
+        if (trackChangeHook_) trackChangeHook_();
+    }
     void MoveByOne(int step);
     int BufferedMs();
     // The FIFO fill in bytes that holds prebufferMs of audio; 0 when it cannot be known.
@@ -277,6 +286,7 @@ class Player {
     // The mark of the last queued track whose first block the output has taken. Written by
     // the output callback.
     std::atomic<uint32_t> heardMark_{0};
+    std::function<void()> trackChangeHook_;
     SampleFifo sampleFifo_;
     DecoderWake decoderWake_;
     int prebufferMs_ = kDefaultPrebufferMs;

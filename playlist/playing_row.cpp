@@ -112,26 +112,27 @@ PlayingRowMark::PlayingRowMark(QTableView& table, playback::Player& player, int 
       delegate_(new PlayingRowDelegate(numberColumn, this)) {
     table_.setItemDelegate(delegate_);
     table_.viewport()->installEventFilter(this);
-    frame_.setInterval(kFrameMs);
-    connect(&frame_, &QTimer::timeout, this, [this] {
+    retry_.setSingleShot(true);
+    retry_.setInterval(kFrameMs);
+    connect(&retry_, &QTimer::timeout, this, [this] {
         // A hidden list is brought up to date by its next paint.
         if (table_.isVisible()) Refresh();
-        // Nothing plays: no wake-ups until Wake() or a paint finds a track again.
-        if (playing_.row < 0) frame_.stop();
     });
-    frame_.start();
 }
 
 void PlayingRowMark::Wake() {
-    if (stopped_) return;
     Refresh();
-    if (playing_.row >= 0 && !frame_.isActive()) frame_.start();
 }
 
 void PlayingRowMark::Refresh() {
     if (stopped_) return;
     const std::optional<PlayingRow> now = TryReadPlayingRow(player_);
-    if (!now || *now == playing_) return;
+    if (!now) {
+        // A decoding cycle holds the Player: look again a frame later.
+        retry_.start();
+        return;
+    }
+    if (*now == playing_) return;
     const PlayingRow before = playing_;
     playing_ = *now;
     delegate_->SetPlaying(playing_);
@@ -141,15 +142,12 @@ void PlayingRowMark::Refresh() {
 
 void PlayingRowMark::Stop() {
     stopped_ = true;
-    frame_.stop();
+    retry_.stop();
 }
 
 bool PlayingRowMark::eventFilter(QObject* watched, QEvent* event) {
     // Rows moved or removed repaint at once; the mark must already be on its new row then.
-    if (event->type() == QEvent::Paint) {
-        Refresh();
-        if (playing_.row >= 0 && !stopped_ && !frame_.isActive()) frame_.start();
-    }
+    if (event->type() == QEvent::Paint) Refresh();
     return QObject::eventFilter(watched, event);
 }
 

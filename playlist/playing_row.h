@@ -57,15 +57,14 @@ class PlayingRowMark : public QObject {
 
     // Reads the Player now and repaints the rows that gained or lost the mark.
     void Refresh();
-    // Refreshes, and asks the Player once per frame again while a track plays. The frame
-    // reads stop by themselves once nothing plays, so an idle list costs no wake-ups; the
-    // owner calls this from a slower tick (or after a command) to notice a new start.
+    // The owner calls this when the Player tells of a track change (Player::
+    // SetTrackChangeHook) and from its own ticks; the mark never polls, so neither an idle
+    // list nor a playing one costs wake-ups of its own. A read that finds the Player busy
+    // is tried again a frame later.
     void Wake();
     // No more reads of the Player (it may be about to go); the mark stays as it is.
     void Stop();
     PlayingRow playing() const { return playing_; }
-    // True while it asks the Player once per frame.
-    bool asking() const { return frame_.isActive(); }
 
   protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -76,7 +75,7 @@ class PlayingRowMark : public QObject {
     QTableView& table_;
     playback::Player& player_;
     PlayingRowDelegate* delegate_;
-    QTimer frame_;
+    QTimer retry_;
     PlayingRow playing_;
     bool stopped_ = false;
 };

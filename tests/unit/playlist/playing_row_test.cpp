@@ -10,6 +10,7 @@
 #include <QImage>
 #include <QPaintEvent>
 #include <QRegion>
+#include <thread>
 
 #include "audio_fixtures.h"
 #include "fake_tags.h"
@@ -84,10 +85,22 @@ class PlayingRowTest : public ::testing::Test {
                                               PlaylistOptions{std::ref(tagger)});
         view->resize(700, 300);
         view->show();
+        // What the main window does: the Player's news reaches the mark through the loop.
+        {
+            playback::PlayerLockGuard lock(playback::PlayerLock());
+            player.SetTrackChangeHook([this] {
+                QMetaObject::invokeMethod(
+                    view.get(), [this] { view->playingRowMark().Wake(); }, Qt::QueuedConnection);
+            });
+        }
         for (int i = 0; i < 4; ++i) view->AddFile("/known/" + std::to_string(i));
         view->playlist().SelectNone();
     }
     ~PlayingRowTest() override {
+        {
+            playback::PlayerLockGuard lock(playback::PlayerLock());
+            player.SetTrackChangeHook(nullptr);
+        }
         view.reset();
         audio->Stop();
     }
@@ -97,18 +110,11 @@ class PlayingRowTest : public ::testing::Test {
         return options;
     }
 
-    // A change to the Player. A start from nothing loaded is noticed by the owner's slower
-    // tick (the main window's title tick), which wakes the mark; changes while a track plays
-    // are the mark's own to notice, within a frame.
+    // A change to the Player, made as the program's commands make them.
     template <typename Change>
     void Do(Change change) {
-        bool wasLoaded;
-        {
-            playback::PlayerLockGuard lock(playback::PlayerLock());
-            wasLoaded = player.isLoaded();
-            change(player);
-        }
-        if (!wasLoaded) view->playingRowMark().Wake();
+        playback::PlayerLockGuard lock(playback::PlayerLock());
+        change(player);
     }
     // Serves events until the mark shows `expected`; false when it never does.
     bool ServeUntilMarked(PlayingRow expected) {
@@ -213,16 +219,25 @@ TEST_F(PlayingRowTest, TheMarkIsOnTheMovedRowInTheFirstPaintAfterRowsChange) {
     EXPECT_EQ(Glyphs(Render()), (std::vector<int>{0, 0}));
 }
 
-TEST_F(PlayingRowTest, AnIdleListAsksThePlayerNothingUntilWoken) {
+// The decoding thread moves on at a track's end with nobody asking: the mark follows from
+// the Player's news alone, with no reads of its own in between.
+TEST_F(PlayingRowTest, AChangeMadeOnAnotherThreadReachesTheMarkThroughThePlayersNews) {
     Do([](playback::Player& p) { p.PlayTrack(0, true); });
     ASSERT_TRUE(ServeUntilMarked({0, false}));
-    EXPECT_TRUE(view->playingRowMark().asking());
+    std::thread decoding([this] {
+        playback::PlayerLockGuard lock(playback::PlayerLock());
+        player.NextTrack();
+    });
+    decoding.join();
+    ASSERT_TRUE(ServeUntilMarked({1, false}));
+    std::thread pausing([this] {
+        playback::PlayerLockGuard lock(playback::PlayerLock());
+        player.TogglePause();
+    });
+    pausing.join();
+    ASSERT_TRUE(ServeUntilMarked({1, true}));
     Do([](playback::Player& p) { p.StopPlayback(); });
     ASSERT_TRUE(ServeUntilMarked({-1, false}));
-    EXPECT_FALSE(view->playingRowMark().asking()) << "no wake-ups while nothing plays";
-    Do([](playback::Player& p) { p.PlayTrack(1, true); });
-    ASSERT_TRUE(ServeUntilMarked({1, false}));
-    EXPECT_TRUE(view->playingRowMark().asking());
 }
 
 TEST_F(PlayingRowTest, ATrackChangeRepaintsOnlyTheRowsThatGainOrLoseTheMark) {
