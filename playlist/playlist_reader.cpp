@@ -94,7 +94,12 @@ class TextRows {
 // costs a few large blocks instead of a heap block per row and per long cell.
 class StoreRows {
   public:
-    explicit StoreRows(const StoreSink& sink) : sink_(sink) { batch_.reserve(kRowsPerBatch + 8); }
+    // `textBytes`: about the size of the text the rows come from, which their blocks take
+    // less of (no keys, no quotes, no indentation).
+    StoreRows(const StoreSink& sink, size_t textBytes) : sink_(sink) {
+        batch_.reserve(kRowsPerBatch + 8);
+        arenaBytes_ = std::clamp(textBytes, kSmallestArena, kLargestArena);
+    }
     void Add(const CellTexts& cells) {
         CellViews views;
         size_t bytes = 0;
@@ -121,10 +126,12 @@ class StoreRows {
     // Room beyond the cells' bytes that a carved row takes (its header, its arena's
     // pointer, its spare bytes and its alignment) with a margin.
     static constexpr size_t kRowOverhead = 128;
-    // A short text takes one small arena; a long one soon takes arenas large enough for
-    // huge pages, which spare the page faults that otherwise cost as much as the reading.
+    // A short text takes one small arena; a long one arenas large enough for huge pages,
+    // which spare the page faults that otherwise cost as much as the reading. The first
+    // arena's room past the last row goes back when reading ends.
+    static constexpr size_t kSmallestArena = size_t{256} << 10;
     static constexpr size_t kLargestArena = size_t{32} << 20;
-    size_t arenaBytes_ = size_t{256} << 10;
+    size_t arenaBytes_ = kSmallestArena;
     const StoreSink& sink_;
     RowStore batch_;
     std::optional<RowArena> arena_;
@@ -312,7 +319,7 @@ bool ReadPlaylistLines(LineSource& lines, const RowSink& sink, ReadCounts* count
 }
 
 bool ReadPlaylistRows(LineSource& lines, const StoreSink& sink, ReadCounts* counts) {
-    StoreRows out(sink);
+    StoreRows out(sink, lines.bytes());
     return ReadRows(lines, out, counts);
 }
 

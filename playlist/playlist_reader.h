@@ -25,6 +25,8 @@ class LineSource {
   public:
     virtual ~LineSource() = default;
     virtual bool Next(std::string_view& line) = 0;
+    // About how many bytes the lines hold together; 0 when unknown.
+    virtual size_t bytes() const { return 0; }
 };
 
 // The file form: blank lines and indentation vanish, a line ends at LF, CR LF or a lone CR,
@@ -35,6 +37,7 @@ class FileLines : public LineSource {
     // False when the file cannot be opened for reading.
     bool Open(const std::string& path);
     bool Next(std::string_view& line) override;
+    size_t bytes() const override { return static_cast<size_t>(file_.size()); }
 
   private:
     bool Fill();
@@ -53,6 +56,7 @@ class MemoryLines : public LineSource {
   public:
     explicit MemoryLines(std::string_view text) : text_(text) {}
     bool Next(std::string_view& line) override;
+    size_t bytes() const override { return text_.size(); }
 
   private:
     std::string_view text_;
