@@ -98,7 +98,10 @@ class StoreRows {
     // less of (no keys, no quotes, no indentation).
     StoreRows(const StoreSink& sink, size_t textBytes) : sink_(sink) {
         batch_.reserve(kRowsPerBatch + 8);
-        arenaBytes_ = std::clamp(textBytes, kSmallestArena, kLargestArena);
+        // A text of a few megabytes already gains from an arena large enough for huge pages.
+        const size_t wanted =
+            textBytes < kHugeArena / 4 ? textBytes : std::max(textBytes, kHugeArena);
+        arenaBytes_ = std::clamp(wanted, kSmallestArena, kLargestArena);
     }
     void Add(const CellTexts& cells) {
         CellViews views;
@@ -131,6 +134,7 @@ class StoreRows {
     // arena's room past the last row goes back when reading ends.
     static constexpr size_t kSmallestArena = size_t{256} << 10;
     static constexpr size_t kLargestArena = size_t{32} << 20;
+    static constexpr size_t kHugeArena = size_t{8} << 20;  // the least that gets huge pages
     size_t arenaBytes_ = kSmallestArena;
     const StoreSink& sink_;
     RowStore batch_;
