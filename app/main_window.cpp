@@ -562,12 +562,15 @@ void MainDialog::SleepRefresh() {
     KillTimer(kTitleTimer);
     KillTimer(kMenuRefreshTimer);
     if (autosave_) autosave_->SetChecking(false);
-    if (skin::TransportPanel* strip = Strip()) strip->SleepRefresh();
+    // A playing track's time moves on by itself: the strip keeps its own schedule then.
+    if (skin::TransportPanel* strip = Strip(); strip && !Playing()) strip->SleepRefresh();
 }
 
 void MainDialog::CountQuietTick() {
     const bool happened = activity_ && activity_->TakeSeen();
-    if (happened || Playing() || state_.fileTask.busy() || kit::AnyMouseCapture()) {
+    // Also while a track plays: what the title and the menus show changes then only by a
+    // command, an event or the Player's news of a new track, and each of those wakes them.
+    if (happened || state_.fileTask.busy() || kit::AnyMouseCapture()) {
         quietTicks_ = 0;
     } else if (++quietTicks_ >= kQuietTicksBeforeSleep) {
         SleepRefresh();

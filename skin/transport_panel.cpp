@@ -101,9 +101,11 @@ double UntilNextWhole(double value) {
 int NextTickMs(const PlayerState& s) {
     if (!s.loaded || s.paused) return kRefreshPeriodMs;
     const double position = std::max(0.0, s.position);
-    double until = UntilNextWhole(position);  // elapsed time
+    // Only the time shown counts: elapsed and remaining cross whole seconds at different
+    // moments unless the length is whole.
+    const bool remaining = !s.showElapsed && s.length > 0;
+    double until = UntilNextWhole(remaining ? std::max(0.0, s.length - position) : position);
     if (s.length > 0) {
-        until = std::min(until, UntilNextWhole(std::max(0.0, s.length - position)));  // remaining
         const double percentSeconds = s.length / 100.0;
         until = std::min(until, UntilNextWhole(position / percentSeconds) * percentSeconds);
         if (position < s.length) until = std::min(until, s.length - position);
