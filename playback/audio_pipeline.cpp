@@ -79,9 +79,12 @@ int64_t Player::PrebufferBytes() {
 
 int64_t Player::WakeLevel() {
     // With nothing more to read the thread waits for the FIFO to drain (or, with a track
-    // queued behind, for the output to reach it: the callback rings then).
+    // queued behind, for the output to reach it: the callback rings then). Otherwise it
+    // sleeps until half the prebuffer has been played and then reads the whole half at
+    // once: one wake-up per half prebuffer instead of one per output period, with more
+    // than half a second still queued when it wakes.
     const bool readable = upcoming_ ? !upcoming_->ended : !endOfStream();
-    return readable ? PrebufferBytes() : 1;
+    return readable ? PrebufferBytes() / 2 : 1;
 }
 
 int Player::ReadBlock(quorvel::PcmSource& source, double gain) {

@@ -96,7 +96,11 @@ TEST(EngineThreads, SleepingDecoderWakesForPlaySeekUnpauseAndTrackEnd) {
         engine.output.Pump(4096);
         return player.currentIndex() == 1 && player.isLoaded();
     })) << "track end";
-    ASSERT_TRUE(Eventually(full)) << "next track";
+    // The thread reads the next track on until the output has played half its prebuffer.
+    ASSERT_TRUE(Eventually([&] {
+        engine.output.Pump(4096);
+        return full();
+    })) << "next track";
     engine.system().Stop();
 }
 

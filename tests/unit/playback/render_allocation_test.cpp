@@ -107,7 +107,9 @@ TEST(OutputHints, PauseResumeAndDroppedAudioReachTheOutputButATrackEndDoesNot) {
     EXPECT_EQ(engine.output.hints, Hints{});
 }
 
-TEST(AudioThreadCycle, OutputWakesTheThreadOnlyBelowThePrebuffer) {
+// The thread sleeps while the output plays the first half of the prebuffer and is woken
+// once, as the FIFO falls below half of it; it then reads the prebuffer full again.
+TEST(AudioThreadCycle, OutputWakesTheThreadOnceHalfThePrebufferIsPlayed) {
     Engine engine(1, 44100 * 10);  // longer than the prebuffer
     engine.Start();
     playback::Player& player = engine.player();
@@ -116,12 +118,19 @@ TEST(AudioThreadCycle, OutputWakesTheThreadOnlyBelowThePrebuffer) {
     player.PlayTrack(0, true);
     uint32_t token = wake.Arm();
     EXPECT_EQ(player.RunAudioCycle(), playback::CycleNext::kSleep);
-    EXPECT_FALSE(player.NeedsMoreAudio());
-    while (!player.NeedsMoreAudio()) {
-        EXPECT_EQ(wake.Arm(), token) << "woken while the FIFO still held the prebuffer";
+    const int64_t full = player.sampleFifo().byteCount();
+    int64_t before = full;
+    while (wake.Arm() == token) {
+        before = player.sampleFifo().byteCount();
         engine.output.Pump(64);
     }
-    EXPECT_NE(wake.Arm(), token);
+    // Half the prebuffer's bytes of stereo doubles at the test output's rate.
+    const int64_t half = static_cast<int64_t>(playback::kDefaultPrebufferMs * 2 * 8 *
+                                              playback_test::kRate / 1000.0) / 2;
+    EXPECT_GE(before, half) << "woken while the FIFO held more than half the prebuffer";
+    EXPECT_LT(player.sampleFifo().byteCount(), half);
+    EXPECT_EQ(player.RunAudioCycle(), playback::CycleNext::kSleep);
+    EXPECT_FALSE(player.NeedsMoreAudio()) << "read the prebuffer full again";
 }
 
 }  // namespace
