@@ -58,7 +58,8 @@ void ScanCommand::Attach(playlist::PlaylistView& view, QWidget* owner) {
 }
 
 bool ScanCommand::busy() const {
-    return scan_->busy();
+    // Until its window has told how the scan ended, not only while the worker runs.
+    return scan_->busy() || !window_.isNull();
 }
 
 void ScanCommand::Run() {
