@@ -344,6 +344,17 @@ void ReadOnly(const std::vector<std::string>& paths, int threads) {
            CpuSeconds(RUSAGE_SELF) - cpuBefore, read);
 }
 
+// The program's resources and plugins, with a window's settings in `folder`.
+bool LoadProgramParts(const fs::path& programFolder, const fs::path& folder) {
+    res::RegisterProgramResources();
+    fs::create_directories(folder);
+    host::HostEnvironment env;
+    env.programFolder = programFolder.string() + "/";
+    env.settingsFolder = folder.string() + "/";
+    env.settingsPath = (folder / "quorvel.ini").string();
+    return host::LoadPlugins(env);
+}
+
 }  // namespace
 
 // "Add folder" of a library in a fresh window, twice, with the resident growth per row.
@@ -366,16 +377,10 @@ int Library(int argc, char** argv, int files, const fs::path& programFolder) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     QApplication::setQuitOnLastWindowClosed(false);
-    res::RegisterProgramResources();
     kit::RecordingUiServices ui;
     kit::SetUi(&ui);
     const fs::path folder = world.file("window");
-    fs::create_directories(folder);
-    host::HostEnvironment env;
-    env.programFolder = programFolder.string() + "/";
-    env.settingsFolder = folder.string() + "/";
-    env.settingsPath = (folder / "quorvel.ini").string();
-    if (!host::LoadPlugins(env)) return 1;
+    if (!LoadProgramParts(programFolder, folder)) return 1;
     {
         Window window;
         OpenWindow(window, folder);
@@ -425,16 +430,10 @@ int main(int argc, char** argv) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     QApplication::setQuitOnLastWindowClosed(false);
-    res::RegisterProgramResources();
     kit::RecordingUiServices ui;
     kit::SetUi(&ui);
     const fs::path folder = world.file("window");
-    fs::create_directories(folder);
-    host::HostEnvironment env;
-    env.programFolder = programFolder.string() + "/";
-    env.settingsFolder = folder.string() + "/";
-    env.settingsPath = (folder / "quorvel.ini").string();
-    if (!host::LoadPlugins(env)) return 1;
+    if (!LoadProgramParts(programFolder, folder)) return 1;
     struct Tree {
         const char* title;
         const std::string& music;
