@@ -75,6 +75,7 @@ inline constexpr const char kGetResamplerSinc[] = "GetResamplerSinc";
 inline constexpr const char kGetDiskReadMode[] = "GetDiskReadMode";
 inline constexpr const char kGetDiskReadBufferSize[] = "GetDiskReadBufferSize";
 inline constexpr const char kGetDiskReadBuffers[] = "GetDiskReadBuffers";
+inline constexpr const char kOutputLost[] = "OutputLost";
 
 // "GetHardwareSampleRate": the current output's rate in Hz, 0.0 while there is no output
 // (the audio system is stopped, for instance while the program is idle in the background).
@@ -93,6 +94,13 @@ using GetCreateFileTaggerFn = void* (*)(const char* path);
 // "GetDiskReadBuffers" (default 3) have the same form. All four read the settings file
 // afresh on every call and return the default when the file or the key is missing.
 using GetIntSettingFn = int (*)();
+class AudioOutput;
+// "OutputLost": a running output whose device or server went away (a USB device unplugged,
+// the sound server ended) tells the host once, from any thread (its own included), with a
+// short reason in the user's words, e.g. "the device was disconnected". It calls no render
+// callback after that. The host stops playback within a second, names the output and the
+// reason in one message, and a later Play opens an output anew.
+using OutputLostFn = void (*)(AudioOutput* output, const char* reason);
 
 // "GetIniFile" is not a function: it is the address of the host's settings object, whose
 // first field is a `const char*` to the NUL-terminated UTF-8 full path of the settings file
