@@ -11,7 +11,7 @@ packages=(
   libflac-dev libmpg123-dev libtag1-dev libssl-dev libsoxr-dev
   libvorbis-dev libopusfile-dev libsndfile1-dev libwavpack-dev libavformat-dev libavcodec-dev
   libavutil-dev libebur128-dev
-  libasound2-dev libpulse-dev liburing-dev
+  libasound2-dev libpulse-dev liburing-dev libpipewire-0.3-dev libsqlite3-dev
   libxkbcommon-dev libxkbcommon-x11-dev x11-xkb-utils
   libgtest-dev libgmock-dev libbenchmark-dev libmp3lame-dev
   fonts-liberation2 fonts-dejavu-core locales
@@ -22,6 +22,9 @@ packages=(
   ffmpeg wavpack vorbis-tools opus-tools
   flac mpg123 sox xvfb xauth xdotool imagemagick pulseaudio
   dbus-daemon playerctl desktop-file-utils
+  # Private sound servers the output tests start, and the screen-reader bus and client
+  # the accessibility test reads the window through.
+  pipewire pipewire-bin wireplumber at-spi2-core python3-pyatspi
 )
 if [ "${1:-}" = fuzz ]; then
   packages+=(clang libclang-rt-14-dev)
