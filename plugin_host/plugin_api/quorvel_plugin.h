@@ -264,6 +264,9 @@ class TagReader {
     virtual const char* filePath() = 0;       // the path as given to the factory
     virtual const char* fileExtension() = 0;  // as the file name spells it
     virtual const char* sha1() = 0;           // 40 lower-case hex digits of the whole file
+    // The album artist tag (grouping albums of many artists), "" when missing. Last so that
+    // readers built before it keep their layout.
+    virtual const char* albumArtist() { return ""; }
 };
 
 // The embedded cover of one file (front cover, else the first picture), bytes as stored

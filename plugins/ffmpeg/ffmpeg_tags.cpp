@@ -71,6 +71,7 @@ void ReadTexts(const AVFormatContext& context, const AVStream& stream, tags::Tag
     v.title = Text(context, stream, {"title"});
     v.artist = Text(context, stream, {"artist", "album_artist", "performer"});
     v.album = Text(context, stream, {"album"});
+    v.albumArtist = Text(context, stream, {"album_artist"});
     v.genre = Text(context, stream, {"genre"});
     v.comment = Text(context, stream, {"comment", "description"});
     v.year = LeadingNumber(Text(context, stream, {"date", "year"}));

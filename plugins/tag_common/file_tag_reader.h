@@ -14,7 +14,7 @@ namespace tags {
 // Every value is taken from the file up front except the SHA-1, which costs a full read
 // of the file and is computed on first request.
 struct TagValues {
-    std::string type, title, artist, album, genre, comment;
+    std::string type, title, artist, album, genre, comment, albumArtist;
     int32_t track = 0, year = 0, bitrate = 0, channels = 0;
     double sampleRate = 0.0, length = 0.0;
 };
@@ -45,6 +45,7 @@ class FileTagReader final : public quorvel::TagReader {
     const char* filePath() override { return path_.c_str(); }
     const char* fileExtension() override { return extension_.c_str(); }
     const char* sha1() override;
+    const char* albumArtist() override { return v_.albumArtist.c_str(); }
 
   private:
     TagValues v_;

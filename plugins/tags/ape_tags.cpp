@@ -17,7 +17,7 @@ constexpr auto kAccurate = TagLib::AudioProperties::Accurate;
 // "Year" only; some writers (ffmpeg among them) put it in "Date".
 template <typename File>
 void ReadApeTagged(File& file, TagValues& v) {
-    MergeTag(file.tag(), v);
+    MergeFileTags(file, v);
     if (v.year != 0 || !file.hasAPETag()) return;
     const TagLib::APE::ItemListMap& items = file.APETag()->itemListMap();
     const auto date = items.find("DATE");
@@ -65,7 +65,7 @@ bool ReadTrueAudio(TagLib::IOStream& stream, TagValues& v) {
                                  kAccurate);
     if (!file.isValid()) return false;
     v.type = "TTA";
-    MergeTag(file.tag(), v);
+    MergeFileTags(file, v);
     ReadCountedProperties(file, v);
     return true;
 }

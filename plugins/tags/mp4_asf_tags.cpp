@@ -30,7 +30,7 @@ bool ReadMp4(TagLib::IOStream& stream, TagValues& v) {
     TagLib::MP4::File file(&stream, true, TagLib::AudioProperties::Accurate);
     if (!file.isValid()) return false;
     v.type = "M4A";
-    MergeTag(file.tag(), v);
+    MergeFileTags(file, v);
     ReadProperties(file.audioProperties(), v);
     return true;
 }
@@ -39,7 +39,7 @@ bool ReadAsf(TagLib::IOStream& stream, TagValues& v) {
     TagLib::ASF::File file(&stream, true, TagLib::AudioProperties::Accurate);
     if (!file.isValid()) return false;
     v.type = "WMA";
-    MergeTag(file.tag(), v);
+    MergeFileTags(file, v);
     ReadAsfFallbacks(file.tag(), v);
     ReadProperties(file.audioProperties(), v);
     return true;

@@ -37,7 +37,7 @@ bool ReadOggVorbis(TagLib::IOStream& stream, TagValues& v) {
     TagLib::Ogg::Vorbis::File file(&stream, true, kAccurate);
     if (!file.isValid()) return false;
     v.type = "OGG";
-    MergeTag(file.tag(), v);
+    MergeFileTags(file, v);
     ReadProperties(file.audioProperties(), v);
     SetExactLength(GranuleFrames(file, 0), v.sampleRate, v);
     return true;
@@ -47,7 +47,7 @@ bool ReadOggOpus(TagLib::IOStream& stream, TagValues& v) {
     TagLib::Ogg::Opus::File file(&stream, true, kAccurate);
     if (!file.isValid()) return false;
     v.type = "OPUS";
-    MergeTag(file.tag(), v);
+    MergeFileTags(file, v);
     ReadProperties(file.audioProperties(), v);
     // Opus always decodes at 48 kHz; granule positions count at that rate.
     SetExactLength(GranuleFrames(file, OpusPreSkip(file)), 48000.0, v);
@@ -58,7 +58,7 @@ bool ReadOggFlac(TagLib::IOStream& stream, TagValues& v) {
     TagLib::Ogg::FLAC::File file(&stream, true, kAccurate);
     if (!file.isValid()) return false;
     v.type = "OGA";
-    MergeTag(file.tag(), v);
+    MergeFileTags(file, v);
     const TagLib::Ogg::FLAC::Properties* p = file.audioProperties();
     ReadProperties(p, v);
     if (p) SetExactLength(static_cast<long long>(p->sampleFrames()), p->sampleRate(), v);
@@ -69,7 +69,7 @@ bool ReadOggSpeex(TagLib::IOStream& stream, TagValues& v) {
     TagLib::Ogg::Speex::File file(&stream, true, kAccurate);
     if (!file.isValid()) return false;
     v.type = "SPX";
-    MergeTag(file.tag(), v);
+    MergeFileTags(file, v);
     ReadProperties(file.audioProperties(), v);
     return true;
 }

@@ -46,6 +46,7 @@ bool ReadWav(TagLib::IOStream& stream, uint64_t fileSize, TagValues& v) {
     v.type = "WAV";
     if (file.hasID3v2Tag()) MergeTag(file.ID3v2Tag(), v);
     if (file.hasInfoTag()) MergeTag(file.InfoTag(), v);
+    MergeAlbumArtist(file, v);
     ReadPcmProperties(file, fileSize, v);
     return true;
 }
@@ -55,7 +56,7 @@ bool ReadAiff(TagLib::IOStream& stream, FileWindow& window, uint64_t offset,
     TagLib::RIFF::AIFF::File file(&stream, true, kAccurate);
     if (!file.isValid()) return false;
     v.type = "AIFF";
-    if (file.hasID3v2Tag()) MergeTag(file.tag(), v);
+    if (file.hasID3v2Tag()) MergeFileTags(file, v);
     const AiffText text = ReadAiffText(window, offset);
     MergeText(text.name, v.title);
     MergeText(text.author, v.artist);

@@ -4,6 +4,8 @@
 #include <limits>
 #include <string>
 
+#include <taglib/tpropertymap.h>
+
 #include "utf8_text.h"
 
 namespace tags {
@@ -29,6 +31,20 @@ void MergeTag(const TagLib::Tag* tag, TagValues& v) {
     MergeText(tag->comment(), v.comment);
     if (v.track == 0) v.track = ClampToInt32(tag->track());
     if (v.year == 0) v.year = ClampToInt32(tag->year());
+}
+
+void MergeAlbumArtist(const TagLib::File& file, TagValues& v) {
+    if (!v.albumArtist.empty()) return;
+    const TagLib::PropertyMap map = file.properties();
+    const auto found = map.find("ALBUMARTIST");
+    if (found != map.end() && !found->second.isEmpty()) {
+        MergeText(found->second.front(), v.albumArtist);
+    }
+}
+
+void MergeFileTags(const TagLib::File& file, TagValues& v) {
+    MergeTag(file.tag(), v);
+    MergeAlbumArtist(file, v);
 }
 
 void ReadProperties(const TagLib::AudioProperties* p, TagValues& v) {

@@ -5,6 +5,7 @@
 
 #include <taglib/audioproperties.h>
 #include <taglib/tag.h>
+#include <taglib/tfile.h>
 
 #include <cstdint>
 
@@ -14,6 +15,13 @@ namespace tags {
 
 // Fills the fields of `v` still empty (texts) or 0 (numbers) from `tag`; null is no tag.
 void MergeTag(const TagLib::Tag* tag, TagValues& v);
+
+// The album artist, when `v` has none yet, from the file's property map: only that map
+// knows it, under one name for every tag format (ID3v2 TPE2, MP4 aART, "ALBUMARTIST", ...).
+void MergeAlbumArtist(const TagLib::File& file, TagValues& v);
+
+// MergeTag of the file's own (merged) tag, then MergeAlbumArtist.
+void MergeFileTags(const TagLib::File& file, TagValues& v);
 
 // Bit rate, sample rate, channels and the millisecond length.
 void ReadProperties(const TagLib::AudioProperties* p, TagValues& v);

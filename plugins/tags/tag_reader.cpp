@@ -29,7 +29,7 @@ bool ReadFlac(TagLib::IOStream& stream, FileWindow& window, uint64_t streamStart
     if (!file.isValid()) return false;
     NoteCueSheet(path, window.file().descriptor(), FlacCueSheet(file, window, streamStart, path));
     v.type = "FLAC";
-    MergeTag(file.tag(), v);
+    MergeFileTags(file, v);
     const TagLib::FLAC::Properties* p = file.audioProperties();
     ReadProperties(p, v);
     if (p) SetExactLength(static_cast<long long>(p->sampleFrames()), p->sampleRate(), v);
@@ -41,7 +41,7 @@ bool ReadMp3(TagLib::IOStream& stream, TagValues& v) {
                             TagLib::AudioProperties::Accurate);
     if (!file.isValid()) return false;
     v.type = "MP3";
-    MergeTag(file.tag(), v);
+    MergeFileTags(file, v);
     ReadProperties(file.audioProperties(), v);
     return true;
 }
