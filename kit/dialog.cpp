@@ -140,7 +140,38 @@ bool Dialog::Create(int templateId, QWidget* parent) {
     return !destroyed_;
 }
 
+namespace {
+
+// The name a screen reader gives a control that shows no text of its own: the text of the
+// label before it in the template, without its mnemonic mark and trailing colon.
+QString NameFromLabel(const std::string& label) {
+    QString name = QString::fromStdString(label);
+    name.replace(QStringLiteral("&&"), QStringLiteral("\x01"));
+    name.remove(QLatin1Char('&'));
+    name.replace(QStringLiteral("\x01"), QStringLiteral("&"));
+    name = name.trimmed();
+    if (name.endsWith(QLatin1Char(':'))) name.chop(1);
+    return name.trimmed();
+}
+
+bool ShowsNoOwnName(ControlKind kind) {
+    switch (kind) {
+        case ControlKind::Edit:
+        case ControlKind::ComboBox:
+        case ControlKind::ProgressBar:
+        case ControlKind::TreeView:
+        case ControlKind::ListView:
+        case ControlKind::SpinBox:
+            return true;
+        default:
+            return false;
+    }
+}
+
+}  // namespace
+
 void Dialog::BuildControls(const DialogTemplate& t) {
+    std::string label;  // the text of the last static label, until a control takes it
     for (const ControlTemplate& c : t.controls) {
         QString text = QString::fromStdString(c.text);
         QWidget* w = nullptr;
@@ -191,6 +222,12 @@ void Dialog::BuildControls(const DialogTemplate& t) {
         }
         w->setGeometry(DialogUnitsToPixels(QRect(c.x, c.y, c.width, c.height)));
         w->setObjectName(QStringLiteral("control_%1").arg(c.id));
+        if (c.kind == ControlKind::Static) {
+            label = c.text;
+        } else {
+            if (ShowsNoOwnName(c.kind) && !label.empty()) w->setAccessibleName(NameFromLabel(label));
+            label.clear();
+        }
         if (c.id >= 0) controls_[c.id] = w;
     }
 }

@@ -125,7 +125,8 @@ int PlaylistModel::columnCount(const QModelIndex& parent) const {
 
 QVariant PlaylistModel::data(const QModelIndex& index, int role) const {
     if (!index.isValid() || index.row() >= rows_.size()) return {};
-    if (role == Qt::DisplayRole) {
+    // A screen reader reads a cell as it is shown.
+    if (role == Qt::DisplayRole || role == Qt::AccessibleTextRole) {
         std::string_view text = rows_.cell(index.row(), index.column());
         // A track of an image shows its image's path; its bounds stay out of sight.
         if (index.column() == kPathCell) text = RowFilePath(text);
@@ -143,7 +144,8 @@ QVariant PlaylistModel::data(const QModelIndex& index, int role) const {
 QVariant PlaylistModel::headerData(int section, Qt::Orientation orientation, int role) const {
     if (orientation != Qt::Horizontal || section < 0 || section >= kColumnCount) return {};
     const PlaylistColumn& column = columns_[static_cast<size_t>(section)];
-    if (role == Qt::DisplayRole) return QString::fromUtf8(column.title);
+    if (role == Qt::DisplayRole || role == Qt::AccessibleTextRole)
+        return QString::fromUtf8(column.title);
     if (role == Qt::TextAlignmentRole)
         return QVariant::fromValue((column.alignment ? Qt::AlignRight : Qt::AlignLeft) |
                                    Qt::AlignVCenter);

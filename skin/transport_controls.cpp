@@ -87,6 +87,19 @@ void SeekSlider::OnMouseUp(QPoint pt) {
     panel_.ResumeRefresh();
 }
 
+void SeekSlider::SeekToSeconds(double seconds) {
+    if (!(seconds == seconds)) return;
+    {
+        PlayerLockGuard lock(PlayerLock());
+        playback::Player& player = panel_.player();
+        if (!player.isLoaded()) return;
+        const double length = player.lengthSeconds();
+        // A track of unknown length takes any time from its start on.
+        player.SeekTo(length > 0 ? std::clamp(seconds, 0.0, length) : std::max(0.0, seconds));
+    }
+    panel_.WakeRefresh();
+}
+
 // ---- volume slider ----------------------------------------------------------------------
 
 void VolumeSlider::ApplyVolume() {
@@ -108,6 +121,15 @@ void VolumeSlider::OnMouseUp(QPoint pt) {
         ApplyVolume();
     else
         panel_.SendMainWindowCommand(res::kCmdExactVolume);
+}
+
+void VolumeSlider::SetDecibels(double decibels) {
+    if (!(decibels == decibels)) return;
+    {
+        PlayerLockGuard lock(PlayerLock());
+        panel_.player().SetVolumeDecibels(std::clamp(decibels, kSilentDecibels, 0.0));
+    }
+    panel_.WakeRefresh();
 }
 
 bool VolumeSlider::OnMouseDblClick(QPoint pt) {

@@ -67,6 +67,8 @@ class SeekSlider : public kit::Slider {
     int OnMouseDown(QPoint pt) override;
     void OnMouseMove(QPoint pt) override;
     void OnMouseUp(QPoint pt) override;
+    // Seeks the loaded track to `seconds` (held within the track); nothing without a track.
+    void SeekToSeconds(double seconds);
 
   private:
     TransportPanel& panel_;
@@ -81,6 +83,8 @@ class VolumeSlider : public kit::Slider {
     bool OnMouseDblClick(QPoint pt) override;
     void OnMouseMove(QPoint pt) override;
     void OnMouseUp(QPoint pt) override;
+    // Sets the volume to `decibels`, held within the slider's scale (-150..0 dB).
+    void SetDecibels(double decibels);
 
   private:
     void ApplyVolume();

@@ -1,10 +1,13 @@
 #include "skin/transport_panel.h"
 
 #include <QEvent>
+#include <QFocusEvent>
+#include <QKeyEvent>
 #include <algorithm>
 #include <climits>
 #include <cmath>
 #include <cstdio>
+#include <iterator>
 
 #include "playback/player_lock.h"
 
@@ -142,6 +145,9 @@ bool TransportPanel::OnInit() {
     root_.SetPosition(rect());
     setMouseTracking(true);  // hover frames of the buttons
     setAttribute(Qt::WA_OpaquePaintEvent);
+    // Tab only: a click on a button must leave the keyboard with the playlist.
+    setFocusPolicy(Qt::TabFocus);
+    InstallTransportAccessibility();
 
     indicator_ = kit::Bitmap(QImage(3, 3, QImage::Format_ARGB32));
     indicator_.Fill(kIndicatorOff);
@@ -270,6 +276,14 @@ void TransportPanel::OnTimer(int id) {
 void TransportPanel::OnPaint(QPainter& painter) {
     painter_.Paint(painter, *this, root_, kBackground);
     painter.drawImage(indicatorRect_, indicator_.image());
+    // The focus mark is drawn over the back buffer, never into it: moving the focus only
+    // repaints the two controls' places from the buffer.
+    kit::VirtualWindow* focused = hasFocus() ? VirtualControl(focusedId_) : nullptr;
+    if (focused && focused->IsVisible()) {
+        painter.setPen(QPen(QColor(0xFF, 0x8C, 0x00), 1, Qt::DashLine));
+        painter.setBrush(Qt::NoBrush);
+        painter.drawRect(focused->GetPosition().adjusted(0, 0, -1, -1));
+    }
 }
 
 void TransportPanel::SetIndicator(uint32_t argb) {
@@ -324,6 +338,8 @@ void TransportPanel::RefreshTick() {
     SetIndicator(s.stopAfterCurrent ? kIndicatorOn : kIndicatorOff);
     SetStatus(seekSlider_.GetClampedPosition(), s.decibels);
     if (periodMs_ > 0) ArmRefresh(NextTickMs(s));
+    echo_.Update(*this, StripShown{timeText_.GetText(), statusShown_, s.decibels, s.loaded,
+                                   s.repeat, s.shuffle});
 }
 
 void TransportPanel::SeekPreview() {
@@ -417,6 +433,105 @@ void TransportPanel::OnMouse(const kit::MouseInput& input) {
 void TransportPanel::leaveEvent(QEvent* event) {
     root_.OnMouseLeave();
     kit::Dialog::leaveEvent(event);
+}
+
+// ---- keyboard ---------------------------------------------------------------------------
+
+int TransportPanel::NextFocusable(int id, int direction) const {
+    constexpr int kCount = static_cast<int>(std::size(kStripReadingOrder));
+    int at = direction > 0 ? -1 : kCount;
+    for (int i = 0; i < kCount; ++i)
+        if (kStripReadingOrder[i] == id) at = i;
+    for (int i = at + direction; i >= 0 && i < kCount; i += direction) {
+        const int candidate = kStripReadingOrder[i];
+        if (candidate == kTimeTextId || candidate == kStatusTextId) continue;
+        kit::VirtualWindow* c = VirtualControl(candidate);
+        if (c && c->IsVisible()) return candidate;
+    }
+    return 0;
+}
+
+void TransportPanel::RedrawFocusMark() {
+    if (kit::VirtualWindow* c = VirtualControl(focusedId_)) update(c->GetPosition());
+}
+
+void TransportPanel::FocusControl(int id) {
+    if (!VirtualControl(id) || id == focusedId_) return;
+    RedrawFocusMark();
+    focusedId_ = id;
+    RedrawFocusMark();
+    StripAccessibleEcho::FocusMoved(*this, id);
+}
+
+void TransportPanel::PressControl(int id) {
+    if (auto* button = dynamic_cast<CommandButton*>(VirtualControl(id)); button && !button->IsGrayed())
+        SendMainWindowCommand(button->commandId());
+}
+
+void TransportPanel::StepSlider(int id, int steps) {
+    if (id == kSeekSliderId && !seekSlider_.GetGrayed()) {
+        double position;
+        {
+            PlayerLockGuard lock(PlayerLock());
+            position = std::max(0.0, player_.GetPlayPosition());
+        }
+        seekSlider_.SeekToSeconds(position + steps * kSeekStepSeconds);
+    } else if (id == kVolumeSliderId) {
+        double decibels;
+        {
+            PlayerLockGuard lock(PlayerLock());
+            decibels = player_.volumeDecibels();
+        }
+        volumeSlider_.SetDecibels(decibels + steps * kVolumeStepDecibels);
+    }
+}
+
+bool TransportPanel::ToggleOn(int id) {
+    PlayerLockGuard lock(PlayerLock());
+    if (id == kRepeatButtonId) return player_.repeatOn();
+    if (id == kShuffleButtonId) return player_.shuffleOn();
+    return false;
+}
+
+void TransportPanel::keyPressEvent(QKeyEvent* event) {
+    // Only keys no action of the main window takes reach here: those stay with the actions.
+    const bool plain = !(event->modifiers() & (Qt::ControlModifier | Qt::AltModifier));
+    if (plain && event->key() == Qt::Key_Space) {
+        PressControl(focusedId_);
+    } else if (plain && (event->key() == Qt::Key_Left || event->key() == Qt::Key_Right)) {
+        StepSlider(focusedId_, event->key() == Qt::Key_Right ? 1 : -1);
+    } else {
+        kit::Dialog::keyPressEvent(event);
+        return;
+    }
+    event->accept();
+}
+
+void TransportPanel::focusInEvent(QFocusEvent* event) {
+    const bool back = event->reason() == Qt::BacktabFocusReason;
+    kit::VirtualWindow* kept = VirtualControl(focusedId_);
+    if (event->reason() == Qt::TabFocusReason || back || !kept || !kept->IsVisible()) {
+        RedrawFocusMark();
+        focusedId_ = NextFocusable(0, back ? -1 : 1);
+    }
+    RedrawFocusMark();
+    kit::Dialog::focusInEvent(event);
+    StripAccessibleEcho::FocusMoved(*this, focusedId_);
+}
+
+void TransportPanel::focusOutEvent(QFocusEvent* event) {
+    RedrawFocusMark();
+    kit::Dialog::focusOutEvent(event);
+}
+
+bool TransportPanel::focusNextPrevChild(bool next) {
+    if (hasFocus()) {
+        if (const int id = NextFocusable(focusedId_, next ? 1 : -1)) {
+            FocusControl(id);
+            return true;
+        }
+    }
+    return kit::Dialog::focusNextPrevChild(next);
 }
 
 kit::VirtualWindow* TransportPanel::VirtualControl(int id) const {

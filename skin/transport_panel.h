@@ -20,6 +20,7 @@
 #include "kit/vwnd_controls.h"
 #include "playback/player.h"
 #include "skin/skin_images.h"
+#include "skin/transport_accessible.h"
 #include "skin/transport_controls.h"
 
 namespace skin {
@@ -42,6 +43,10 @@ inline constexpr int kRefreshTimer = 700;
 inline constexpr int kRefreshPeriodMs = 90;
 // While a track plays, the longest wait before the next tick.
 inline constexpr int kLongestPlayingPeriodMs = 1000;
+
+// What one step of a slider moves by, from the keyboard or an accessibility client.
+inline constexpr double kSeekStepSeconds = 5.0;
+inline constexpr double kVolumeStepDecibels = 1.0;
 
 inline constexpr uint32_t kIndicatorOff = 0xFFFFFFFF;  // white
 inline constexpr uint32_t kIndicatorOn = 0xFFFF0000;   // red: stop after the current track
@@ -81,6 +86,17 @@ class TransportPanel : public kit::Dialog {
     kit::VirtualWindow* VirtualControl(int id) const;
     const kit::VirtualWindow& root() const { return root_; }
     const kit::VirtualWindowPainter& painter() const { return painter_; }
+    // The keyboard: Tab reaches the strip and moves between its buttons and sliders; Space
+    // presses a button, Left and Right step a slider. The focused control, or 0.
+    int FocusedControlId() const { return focusedId_; }
+    void FocusControl(int id);
+    // What Space does on control `id`: a button sends its command.
+    void PressControl(int id);
+    // Moves slider `id` by `steps` steps (negative: back, quieter).
+    void StepSlider(int id, int steps);
+    // Whether the Repeat or Shuffle toggle is on.
+    bool ToggleOn(int id);
+
     uint32_t IndicatorColor() const { return indicator_.Pixel(0, 0); }
     QRect IndicatorRect() const { return indicatorRect_; }
 
@@ -92,6 +108,10 @@ class TransportPanel : public kit::Dialog {
     void OnPaint(QPainter& painter) override;
     void OnMouse(const kit::MouseInput& input) override;
     void leaveEvent(QEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
+    bool focusNextPrevChild(bool next) override;
 
   private:
     void PlaceControls();
@@ -102,6 +122,10 @@ class TransportPanel : public kit::Dialog {
     // Restarts the refresh with `periodMs` unless it already ticks with that period.
     void ArmRefresh(int periodMs);
     void ShowToggle(CommandButton& button, const kit::ButtonSkin& skin, bool on);
+    // The next visible control that takes the focus after `id` (0: from the edge) in
+    // `direction` (+1 right, -1 left), or 0.
+    int NextFocusable(int id, int direction) const;
+    void RedrawFocusMark();
 
     playback::Player& player_;
     const SkinSet& skins_;
@@ -110,6 +134,8 @@ class TransportPanel : public kit::Dialog {
     bool refreshHeld_ = false;  // the refresh was paused by a press on the seek slider
     int periodMs_ = 0;          // of the running refresh; 0 while it is stopped
     std::string statusShown_;   // the status text as last set, so an unchanged one costs nothing
+    int focusedId_ = 0;
+    StripAccessibleEcho echo_;
 
     kit::VirtualWindow root_;
     kit::VirtualWindowPainter painter_;
