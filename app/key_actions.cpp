@@ -203,7 +203,8 @@ const ActionCommand kCommands[] = {
     {"Version", res::kCmdVersion},
 };
 
-// Keys of the program's own beyond the table, all with Ctrl: undo and redo.
+// Keys of the program's own beyond the table, all with Ctrl: undo, redo and the media
+// library window.
 struct OwnKey {
     int key;
     bool shift;
@@ -212,6 +213,7 @@ struct OwnKey {
 const OwnKey kOwnKeys[] = {
     {'Z', false, res::kCmdUndo},
     {'Z', true, res::kCmdRedo},
+    {'L', true, res::kCmdMediaLibrary},
 };
 
 bool ByName(const KeyBinding& a, const KeyBinding& b) {

@@ -105,6 +105,7 @@ kit::MenuTemplate MainMenu() {
                       Item(kCmdTimeRemaining, "Time &remaining\t T"),
                       Separator(),
                       Item(kCmdViewArtwork, "View &artwork...\t A"),
+                      Item(kCmdMediaLibrary, "Media &library...\t Ctrl+Shift+L"),
                       Separator(),
                       Item(kCmdPreferences, "&Preferences...\t Ctrl+P"),
                   }),

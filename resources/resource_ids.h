@@ -101,6 +101,8 @@ inline constexpr int kCmdTimeElapsed = 40242;
 inline constexpr int kCmdTimeRemaining = 40243;
 inline constexpr int kCmdViewArtwork = 40294;
 inline constexpr int kCmdPreferences = 40214;
+// The media library window (only with a media library plugin).
+inline constexpr int kCmdMediaLibrary = 40610;
 // Playlist context menu items that open secondary windows (also sent by key actions).
 inline constexpr int kCmdPreviewArtwork = 40371;
 inline constexpr int kCmdProperties = 40368;
