@@ -232,6 +232,11 @@ void MainDialog::RegisterCommands() {
                  if (state_.properties) state_.properties->SetColors(background, text);
              };
              windows::ShowPreferences(state_.preferences, state_.preferencesMemory, prefs);
+             // The media library page writes the music folders at once; the library hears
+             // of them when the window closes.
+             if (state_.preferences && state_.library)
+                 connect(state_.preferences, &QObject::destroyed, this,
+                         [this] { SendMusicFolders(); });
          }},
 
         // HELP

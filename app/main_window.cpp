@@ -2,6 +2,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QTimer>
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -129,6 +130,8 @@ bool MainDialog::OnInit() {
     CreateKeyActions();
     activity_ = std::make_unique<app::ActivityWatch>([this] { WakeRefresh(); });
     WakeRefresh();
+    // Once the window has shown: opening the database must not delay the start.
+    QTimer::singleShot(0, this, [this] { StartLibrary(); });
     if (state_.playlistView) {
         autosave_ = std::make_unique<SessionAutosave>(
             *env_.settings, [this] { return SessionEntries(); },
@@ -214,6 +217,7 @@ void MainDialog::RestorePlaybackState() {
 
 void MainDialog::OnDestroy() {
     CloseTrackWindows();
+    EndLibrary();
     activity_.reset();
     SleepRefresh();
     // This may run inside a key action: the dispatcher stops listening now and goes once

@@ -29,6 +29,7 @@
 #include "replaygain/scan_command.h"
 #include "skin/theme_pack.h"
 #include "windows/artwork_window.h"
+#include "windows/library_window.h"
 #include "windows/preferences_window.h"
 #include "windows/preview_artwork_window.h"
 #include "windows/properties_window.h"
@@ -78,6 +79,9 @@ struct MainWindow {
     QPointer<QWidget> changelog;
     QPointer<QWidget> exactVolume;
     playlist::FindBox find;
+    // The media library (null without its plugin) and its window.
+    std::unique_ptr<windows::LibraryHost> library;
+    QPointer<windows::LibraryWindow> libraryWindow;
     std::string title;
     TransientStatus transientStatus;
     // Told whenever something the desktop's media-player interface shows may have changed.
@@ -172,6 +176,12 @@ class MainDialog : public kit::Dialog {
     void OpenPreviewArtwork();
     void ToggleArtwork();
     void CloseTrackWindows();
+    // The media library (main_library.cpp): opened after the window shows, told the music
+    // folders at start and when the preferences close, ended before the plugins unload.
+    void StartLibrary();
+    void SendMusicFolders();
+    void OpenLibrary();
+    void EndLibrary();
     void AttachMenu();
     void CreatePanels();
     void RestoreGeometry();
