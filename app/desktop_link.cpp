@@ -13,6 +13,8 @@ playlist::Playlist* PlaylistOf(MainWindow& state) {
     return state.handle && state.playlistView ? &state.playlistView->playlist() : nullptr;
 }
 
+}  // namespace
+
 desktop::TrackTexts RowTexts(MainWindow& state, int row) {
     desktop::TrackTexts texts;
     playlist::Playlist* list = PlaylistOf(state);
@@ -25,8 +27,6 @@ desktop::TrackTexts RowTexts(MainWindow& state, int row) {
     texts.album = cell(kAlbumColumnId);
     return texts;
 }
-
-}  // namespace
 
 std::unique_ptr<desktop::MprisService> StartDesktopLink(MainWindow& state) {
     desktop::MprisLinks links;

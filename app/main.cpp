@@ -12,6 +12,7 @@
 
 #include "app/command_list.h"
 #include "app/desktop_link.h"
+#include "app/tray_link.h"
 #include "app/instance_start.h"
 #include "app/leftover_files.h"
 #include "app/main_window.h"
@@ -144,9 +145,12 @@ int RunInstance(int argc, char** argv, CommandList& commands, bool holdsLock) {
     receiver->Release();
     // Media keys and the desktop's player controls; none without a session bus.
     std::unique_ptr<desktop::MprisService> desktopLink = StartDesktopLink(*state);
+    // The tray icon and the track notes, as the preferences ask.
+    std::unique_ptr<TrayLink> trayLink = StartTrayLink(*state, *settings);
     if (exitRequested && state->handle) state->handle->SendCommand(res::kCmdExit);
 
     int exitCode = QApplication::exec();
+    trayLink.reset();
     desktopLink.reset();
     receiver.reset();
     // The loop ends through the window's destruction; should it end otherwise, the window

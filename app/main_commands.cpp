@@ -230,6 +230,7 @@ void MainDialog::RegisterCommands() {
              prefs.applyColors = [this](int background, int text) {
                  if (state_.playlistView) state_.playlistView->SetColors(background, text);
                  if (state_.properties) state_.properties->SetColors(background, text);
+                 if (state_.preferencesApplied) state_.preferencesApplied();
              };
              windows::ShowPreferences(state_.preferences, state_.preferencesMemory, prefs);
              // The media library page writes the music folders at once; the library hears

@@ -308,6 +308,10 @@ void MainDialog::OnCommand(int id) {
 }
 
 void MainDialog::OnClose() {
+    if (state_.hideOnClose && state_.hideOnClose()) {
+        hide();
+        return;
+    }
     SendCommand(res::kCmdExit);
 }
 
@@ -537,6 +541,7 @@ void MainDialog::WakeRefresh() {
 void MainDialog::OnTrackChange() {
     if (!player_) return;
     if (state_.playlistView) state_.playlistView->playingRowMark().Wake();
+    if (state_.trackNotice) state_.trackNotice();
     NoticeDesktopChange();
 }
 

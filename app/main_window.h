@@ -86,6 +86,13 @@ struct MainWindow {
     TransientStatus transientStatus;
     // Told whenever something the desktop's media-player interface shows may have changed.
     std::function<void()> desktopNotice;
+    // Told of each change of the loaded track or of its pause (the tray and the notes).
+    std::function<void()> trackNotice;
+    // Told when the preferences window has written its changes.
+    std::function<void()> preferencesApplied;
+    // Asked when the close box is pressed: true hides the window into the tray instead of
+    // exiting.
+    std::function<bool()> hideOnClose;
 };
 
 // What the main window takes from the rest of the program.
