@@ -181,6 +181,8 @@ void MainDialog::RegisterCommands() {
         {res::kCmdNext, onPlayer([](Player& p) { p.NextTrack(); })},
         {res::kCmdPlay,
          [this] {
+             // After a lost device, Play opens the output anew.
+             if (audio_) audio_->RestartAfterLoss(this);
              {
                  PlayerLockGuard lock(PlayerLock());
                  player_->PlayTrack(-1, true);

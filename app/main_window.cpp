@@ -104,6 +104,12 @@ bool MainDialog::OnInit() {
     }
     audio_ = std::make_unique<playback::AudioSystem>(*player_, *env_.settings, env_.audioOptions);
     audio_->SetCommandSender([this](int id) { SendCommand(id); });
+    // An output whose device went away reports it on its own thread; playback stops and
+    // the user hears why on the UI thread.
+    audio_->SetLostNotifier([this] {
+        QMetaObject::invokeMethod(
+            this, [this] { if (audio_) audio_->HandleLostOutput(this); }, Qt::QueuedConnection);
+    });
     audio_->Start(this);
 
     // The menu bar is drawn inside the window, so it takes its place at the top before the

@@ -39,6 +39,11 @@ inline constexpr const char kDefaultAudioSystemName[] = "ALSA";
 using StreamerFactory = std::function<quorvel::AudioOutput*(const char* systemName)>;
 // Delivers a command id to the main window synchronously.
 using CommandSender = std::function<void(int commandId)>;
+// Called on the output's own thread when the output reports its device gone: it must only
+// post HandleLostOutput to the UI thread.
+using LostNotifier = std::function<void()>;
+// True when the named system's output is registered and opens (its server answers).
+using SystemAnswers = std::function<bool(const char* systemName)>;
 
 enum class AudioThreadMode {
     kOwnThread,    // a real thread that sleeps until there is work
@@ -50,6 +55,10 @@ struct AudioSystemOptions {
     // Null means the plugin host's CreateAudioStreamer.
     StreamerFactory createStreamer;
     AudioThreadMode threadMode = AudioThreadMode::kOwnThread;
+    // Asked at a start that finds no audio system stored. Null means the plugin host's
+    // outputs when createStreamer is null too; with test outputs and no probe, a first
+    // start keeps kDefaultAudioSystemName without storing it.
+    SystemAnswers probeSystem = nullptr;
 };
 
 class AudioSystem {
@@ -63,6 +72,8 @@ class AudioSystem {
 
     // How the "&Preferences..." command reaches the main window (set by the main window).
     void SetCommandSender(CommandSender sender) { sendCommand_ = std::move(sender); }
+    // How a lost output reaches the UI thread (set by the main window before Start).
+    void SetLostNotifier(LostNotifier notifier) { notifyLost_ = std::move(notifier); }
 
     // Creates the configured output and the decoding thread, then opens the output. A
     // missing system opens the preferences on the audio page instead; a failed open is
@@ -71,6 +82,15 @@ class AudioSystem {
     // Stops playback, frees the FIFO blocks, stops, closes and destroys the output, then
     // ends the decoding thread. Returns at once when there is no output.
     void Stop();
+
+    // UI thread, posted by the LostNotifier: when the running output reported its device
+    // gone, stops the audio system as Stop does and tells the user once, naming the output
+    // and the reason, in a box owned by `mainWindow`. Nothing to do otherwise.
+    void HandleLostOutput(QWidget* mainWindow);
+    // UI thread, before Play: after a loss, starts the audio system anew, so that Play
+    // opens the output again, until it opens. A failed open is then told by Play alone
+    // (TakeUntoldFailure).
+    void RestartAfterLoss(QWidget* mainWindow);
 
     // Both the output object and the decoding thread exist. Any thread.
     bool IsRunning() const;
@@ -92,12 +112,25 @@ class AudioSystem {
 
   private:
     void ThreadMain();
+    void StartOutput(QWidget* mainWindow, bool boxOnFailure);
+    // The stored system; at a first start the chosen one, stored from then on.
+    std::string SystemName();
+    // Any thread: the output's report, kept once per start.
+    static void OnOutputLost(quorvel::AudioOutput* output, const char* reason);
 
     Player& player_;
     SettingsFile& settings_;
     StreamerFactory createStreamer_;
     AudioThreadMode threadMode_;
     CommandSender sendCommand_;
+    LostNotifier notifyLost_;
+    SystemAnswers probeSystem_;
+    std::string systemName_;  // UI thread: the system of the last Start
+
+    // The first report of a loss since the last Start: 0 none, 1 being written, 2 kept,
+    std::atomic<int> lostState_{0};  // 3: told, until the next Start
+    char lostReason_[256] = {};
+    bool stoppedByLoss_ = false;  // UI thread
 
     // Written on the UI thread only; read by any thread.
     std::atomic<quorvel::AudioOutput*> output_{nullptr};

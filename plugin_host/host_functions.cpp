@@ -19,6 +19,9 @@ HostEnvironment& Environment() {
 // Set by the audio system from the UI thread while decoders may ask on the decoding thread.
 std::atomic<SampleRateQuery> g_sampleRateQuery{nullptr};
 
+// Set by the audio system; outputs call OutputLost from their own threads.
+std::atomic<OutputLostHandler> g_outputLostHandler{nullptr};
+
 // A ScopedSampleRate of this thread; 0 when none lives.
 thread_local double t_sampleRateOverride = 0.0;
 
@@ -49,6 +52,12 @@ int GetDiskReadBuffers() {
     return ReadPreference("read_buffers", 3);
 }
 
+// No exception leaves the host function: the output's thread that called it goes on.
+void OutputLost(quorvel::AudioOutput* output, const char* reason) noexcept {
+    OutputLostHandler handler = g_outputLostHandler.load();
+    if (handler) handler(output, reason ? reason : "");
+}
+
 template <class Fn>
 void* FunctionValue(Fn fn) {
     return reinterpret_cast<void*>(fn);
@@ -58,6 +67,10 @@ void* FunctionValue(Fn fn) {
 
 void SetHardwareSampleRateQuery(SampleRateQuery query) {
     g_sampleRateQuery.store(query);
+}
+
+void SetOutputLostHandler(OutputLostHandler handler) {
+    g_outputLostHandler.store(handler);
 }
 
 ScopedSampleRate::ScopedSampleRate(double hz) : previous_(t_sampleRateOverride) {
@@ -80,6 +93,7 @@ void RegisterHostFunctions(const HostEnvironment& env) {
     table[quorvel::kGetDiskReadMode] = FunctionValue(&GetDiskReadMode);
     table[quorvel::kGetDiskReadBufferSize] = FunctionValue(&GetDiskReadBufferSize);
     table[quorvel::kGetDiskReadBuffers] = FunctionValue(&GetDiskReadBuffers);
+    table[quorvel::kOutputLost] = FunctionValue(&OutputLost);
 }
 
 }  // namespace host

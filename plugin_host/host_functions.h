@@ -5,7 +5,7 @@
 
 namespace host {
 
-// Keeps a copy of `env` for the host functions and inserts the eight functions into the
+// Keeps a copy of `env` for the host functions and inserts the nine functions into the
 // HostFunctionTable, in their fixed order.
 void RegisterHostFunctions(const HostEnvironment& env);
 

@@ -31,6 +31,11 @@ void UnloadPlugins();
 using SampleRateQuery = double (*)();
 void SetHardwareSampleRateQuery(SampleRateQuery query);
 
+// OutputLost passes the output's report to this function, on the output's thread; null (the
+// default) ignores it. The handler must be quick and must not stop the output itself.
+using OutputLostHandler = void (*)(quorvel::AudioOutput* output, const char* reason);
+void SetOutputLostHandler(OutputLostHandler handler);
+
 // While it lives, GetHardwareSampleRate answers `hz` on the thread that made it (and only
 // there), so a source opened there decodes at that rate whatever the output plays: the
 // loudness scan measures files at their own rate. Guards nest; the innermost wins.

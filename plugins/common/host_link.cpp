@@ -33,4 +33,10 @@ bool WriteSetting(const std::string& section, const std::string& key, const std:
     return !path.empty() && IniWrite(path, section, key, value);
 }
 
+void ReportOutputLost(quorvel::AudioOutput* output, const char* reason) {
+    auto lost = hostLookup ? reinterpret_cast<quorvel::OutputLostFn>(hostLookup(quorvel::kOutputLost))
+                           : nullptr;
+    if (lost) lost(output, reason);
+}
+
 }  // namespace output_common

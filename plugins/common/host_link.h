@@ -6,6 +6,10 @@
 
 #include <string>
 
+namespace quorvel {
+class AudioOutput;
+}
+
 namespace output_common {
 
 void SetHostLookup(void* (*getFunc)(const char* name));
@@ -17,5 +21,8 @@ std::string SettingsFilePath();
 std::string ReadSetting(const std::string& section, const std::string& key, const std::string& def);
 // False when the settings file is unknown or could not be written.
 bool WriteSetting(const std::string& section, const std::string& key, const std::string& value);
+// Tells the host that `output`'s device or server went away ("OutputLost"), with a reason
+// in the user's words. Any thread; nothing happens when the host offers no such function.
+void ReportOutputLost(quorvel::AudioOutput* output, const char* reason);
 
 }  // namespace output_common

@@ -144,7 +144,8 @@ class Engine {
     // Track i of the playlist is "/music/<i>.flac" with level (i + 1) / 100; `frames` per
     // track. Paths listed in `unopenable` make every plugin refuse them.
     explicit Engine(int rows = 0, int64_t frames = 3000,
-                    playback::AudioThreadMode threadMode = playback::AudioThreadMode::kManual)
+                    playback::AudioThreadMode threadMode = playback::AudioThreadMode::kManual,
+                    playback::SystemAnswers probeSystem = {})
         : player_(playback::PlayerOptions{
               [this](const char* path) { return Open(path); },
               [this](const std::string& path) {
@@ -156,7 +157,7 @@ class Engine {
                                                    return missingSystem ? nullptr
                                                                         : new PumpedOutput(output);
                                                },
-                                               threadMode}),
+                                               threadMode, probeSystem}),
           frames_(frames) {
         playback::PlayerLockGuard lock(playback::PlayerLock());
         for (int i = 0; i < rows; ++i) player_.pathList().push_back(Path(i));
