@@ -1,0 +1,123 @@
+#include "pipewire_connection.h"
+
+#include <pipewire/pipewire.h>
+
+#include <cstring>
+#include <mutex>
+
+namespace pipewire_output {
+namespace {
+
+// A question to the server is answered within this; a server that hangs must not hang the
+// settings page or the Play command with it.
+constexpr int kAnswerSeconds = 3;
+
+void InitLibraryOnce() {
+    static std::once_flag once;
+    std::call_once(once, [] { pw_init(nullptr, nullptr); });
+}
+
+struct SinkQuery {
+    pw_thread_loop* loop = nullptr;
+    int syncSeq = -1;
+    bool done = false;
+    std::vector<SinkInfo> sinks;
+};
+
+void OnGlobal(void* data, uint32_t /*id*/, uint32_t /*permissions*/, const char* type,
+              uint32_t /*version*/, const spa_dict* props) {
+    if (!props || std::strcmp(type, PW_TYPE_INTERFACE_Node) != 0) return;
+    const char* mediaClass = spa_dict_lookup(props, PW_KEY_MEDIA_CLASS);
+    const char* name = spa_dict_lookup(props, PW_KEY_NODE_NAME);
+    if (!mediaClass || !name || std::strcmp(mediaClass, "Audio/Sink") != 0) return;
+    const char* description = spa_dict_lookup(props, PW_KEY_NODE_DESCRIPTION);
+    static_cast<SinkQuery*>(data)->sinks.push_back({name, description ? description : ""});
+}
+
+void OnDone(void* data, uint32_t id, int seq) {
+    auto* query = static_cast<SinkQuery*>(data);
+    if (id != PW_ID_CORE || seq != query->syncSeq) return;
+    query->done = true;
+    pw_thread_loop_signal(query->loop, false);
+}
+
+void OnError(void* data, uint32_t id, int /*seq*/, int /*res*/, const char* /*message*/) {
+    auto* query = static_cast<SinkQuery*>(data);
+    if (id != PW_ID_CORE) return;
+    query->done = true;  // the server went away: the list is what came so far
+    pw_thread_loop_signal(query->loop, false);
+}
+
+}  // namespace
+
+PipeWireConnection::~PipeWireConnection() {
+    Disconnect();
+}
+
+bool PipeWireConnection::Connect() {
+    if (core_) return true;
+    InitLibraryOnce();
+    loop_ = pw_thread_loop_new("quorvel-pipewire", nullptr);
+    if (!loop_) return false;
+    if (pw_thread_loop_start(loop_) < 0) {
+        Disconnect();
+        return false;
+    }
+    pw_thread_loop_lock(loop_);
+    context_ = pw_context_new(pw_thread_loop_get_loop(loop_),
+                              pw_properties_new(PW_KEY_APP_NAME, "Quorvel", PW_KEY_APP_ICON_NAME,
+                                                "quorvel", nullptr),
+                              0);
+    if (context_) core_ = pw_context_connect(context_, nullptr, 0);
+    pw_thread_loop_unlock(loop_);
+    if (!core_) {
+        Disconnect();
+        return false;
+    }
+    return true;
+}
+
+void PipeWireConnection::Disconnect() {
+    if (!loop_) return;
+    // The loop's thread is stopped before the objects it serves are destroyed, so no event
+    // arrives for a half-destroyed object.
+    pw_thread_loop_stop(loop_);
+    if (core_) pw_core_disconnect(core_);
+    core_ = nullptr;
+    if (context_) pw_context_destroy(context_);
+    context_ = nullptr;
+    pw_thread_loop_destroy(loop_);
+    loop_ = nullptr;
+}
+
+std::vector<SinkInfo> PipeWireConnection::ListSinks() {
+    if (!core_) return {};
+    SinkQuery query;
+    query.loop = loop_;
+    pw_core_events coreEvents{};
+    coreEvents.version = PW_VERSION_CORE_EVENTS;
+    coreEvents.done = &OnDone;
+    coreEvents.error = &OnError;
+    pw_registry_events registryEvents{};
+    registryEvents.version = PW_VERSION_REGISTRY_EVENTS;
+    registryEvents.global = &OnGlobal;
+    spa_hook coreHook{}, registryHook{};
+
+    pw_thread_loop_lock(loop_);
+    pw_registry* registry = pw_core_get_registry(core_, PW_VERSION_REGISTRY, 0);
+    if (registry) {
+        pw_core_add_listener(core_, &coreHook, &coreEvents, &query);
+        pw_registry_add_listener(registry, &registryHook, &registryEvents, &query);
+        query.syncSeq = pw_core_sync(core_, PW_ID_CORE, 0);
+        while (!query.done) {
+            if (pw_thread_loop_timed_wait(loop_, kAnswerSeconds) != 0) break;
+        }
+        spa_hook_remove(&registryHook);
+        spa_hook_remove(&coreHook);
+        pw_proxy_destroy(reinterpret_cast<pw_proxy*>(registry));
+    }
+    pw_thread_loop_unlock(loop_);
+    return query.sinks;
+}
+
+}  // namespace pipewire_output
