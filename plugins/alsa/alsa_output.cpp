@@ -1,12 +1,17 @@
 #include "alsa_output.h"
 
 #include <alsa/asoundlib.h>
+#include <poll.h>
+#include <sys/eventfd.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <charconv>
 #include <chrono>
 #include <memory>
 #include <system_error>
+#include <utility>
 
 #include "host_link.h"
 
@@ -16,15 +21,21 @@ namespace {
 using output_common::SampleFormat;
 using Clock = std::chrono::steady_clock;
 
-constexpr unsigned kPeriodMicroseconds = 15000;
-constexpr unsigned kPeriodsPerBuffer = 4;
-
 struct HwParamsDeleter {
     void operator()(snd_pcm_hw_params_t* p) const { snd_pcm_hw_params_free(p); }
 };
 struct SwParamsDeleter {
     void operator()(snd_pcm_sw_params_t* p) const { snd_pcm_sw_params_free(p); }
 };
+
+// The stored milliseconds, or `def` when the text is no number within [min, max].
+int ReadMilliseconds(const char* key, int def, int min, int max) {
+    const std::string text = output_common::ReadSetting(kSection, key, "");
+    int value = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (error != std::errc() || end != text.data() + text.size()) return def;
+    return value >= min && value <= max ? value : def;
+}
 
 bool ChooseFormat(snd_pcm_t* pcm, snd_pcm_hw_params_t* hw, StreamFormat& out) {
     const std::pair<snd_pcm_format_t, SampleFormat> candidates[] = {
@@ -80,11 +91,18 @@ bool Negotiate(snd_pcm_t* pcm, StreamFormat& out) {
     out.callbackChannels = std::max(2, out.deviceChannels);
     if (!ChooseRate(pcm, hw.get(), out)) return false;
 
-    unsigned period = kPeriodMicroseconds;
-    unsigned periods = kPeriodsPerBuffer;
+    // A long buffer filled a period at a time lets the thread sleep between periods; at
+    // least two periods, so one can be written while the other plays.
+    const int bufferMs = ReadMilliseconds(kBufferKey, kDefaultBufferMs, kMinBufferMs, kMaxBufferMs);
+    const int periodMs = std::min(ReadMilliseconds(kPeriodKey, kDefaultPeriodMs, kMinPeriodMs,
+                                                   kMaxPeriodMs),
+                                  bufferMs / 2);
+    unsigned buffer = static_cast<unsigned>(bufferMs) * 1000;
+    unsigned period = static_cast<unsigned>(periodMs) * 1000;
+    snd_pcm_hw_params_set_buffer_time_near(pcm, hw.get(), &buffer, nullptr);
     snd_pcm_hw_params_set_period_time_near(pcm, hw.get(), &period, nullptr);
-    snd_pcm_hw_params_set_periods_near(pcm, hw.get(), &periods, nullptr);
     if (snd_pcm_hw_params(pcm, hw.get()) < 0) return false;
+    out.canPause = snd_pcm_hw_params_can_pause(hw.get()) == 1;
 
     snd_pcm_uframes_t periodFrames = 0, bufferFrames = 0;
     snd_pcm_hw_params_get_period_size(hw.get(), &periodFrames, nullptr);
@@ -118,11 +136,18 @@ bool AlsaOutput::open() {
         return false;
     }
     StreamFormat format;
-    if (!Negotiate(pcm, format)) {
+    const int descriptors = snd_pcm_poll_descriptors_count(pcm);
+    const int wakeFd = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
+    if (descriptors <= 0 || wakeFd < 0 || !Negotiate(pcm, format)) {
+        if (wakeFd >= 0) ::close(wakeFd);
         snd_pcm_close(pcm);
         return false;
     }
+    pollFds_.assign(static_cast<size_t>(descriptors) + 1, pollfd{});
+    snd_pcm_poll_descriptors(pcm, pollFds_.data(), static_cast<unsigned>(descriptors));
+    pollFds_.back() = pollfd{wakeFd, POLLIN, 0};
     pcm_ = pcm;
+    wakeFd_ = wakeFd;
     format_ = format;
     render_.assign(static_cast<size_t>(format.periodFrames * format.callbackChannels), 0.0);
     converted_.assign(static_cast<size_t>(format.periodFrames * format.deviceChannels) *
@@ -136,6 +161,8 @@ void AlsaOutput::close() {
     stop();
     if (pcm_) snd_pcm_close(pcm_);
     pcm_ = nullptr;
+    if (wakeFd_ >= 0) ::close(wakeFd_);
+    wakeFd_ = -1;
 }
 
 void AlsaOutput::start(quorvel::RenderCallback callback, void* context) {
@@ -143,6 +170,8 @@ void AlsaOutput::start(quorvel::RenderCallback callback, void* context) {
     snd_pcm_drop(pcm_);
     if (snd_pcm_prepare(pcm_) < 0) return;
     quit_.store(false, std::memory_order_release);
+    paused_.store(false, std::memory_order_release);
+    discard_.store(false, std::memory_order_release);
     running_.store(true, std::memory_order_release);
     try {
         thread_ = std::thread(&AlsaOutput::Run, this, callback, context);
@@ -155,56 +184,134 @@ void AlsaOutput::start(quorvel::RenderCallback callback, void* context) {
 void AlsaOutput::stop() {
     if (!thread_.joinable()) return;
     quit_.store(true, std::memory_order_release);
+    Wake();
     thread_.join();
     snd_pcm_drop(pcm_);
     running_.store(false, std::memory_order_release);
 }
 
-bool AlsaOutput::WritePeriod(const unsigned char* data) {
+void AlsaOutput::setPaused(bool paused) {
+    paused_.store(paused, std::memory_order_release);
+    Wake();
+}
+
+void AlsaOutput::discardBuffered() {
+    discard_.store(true, std::memory_order_release);
+    Wake();
+}
+
+void AlsaOutput::Wake() {
+    if (wakeFd_ < 0) return;
+    const uint64_t one = 1;
+    // A full counter already means "awake": nothing is lost when the write fails.
+    [[maybe_unused]] const ssize_t n = ::write(wakeFd_, &one, sizeof one);
+}
+
+void AlsaOutput::AwaitWake(int timeoutMs) {
+    pollfd fd{wakeFd_, POLLIN, 0};
+    if (::poll(&fd, 1, timeoutMs) > 0) {
+        uint64_t count = 0;
+        [[maybe_unused]] const ssize_t n = ::read(wakeFd_, &count, sizeof count);
+    }
+}
+
+AlsaOutput::Write AlsaOutput::AwaitDevice(int timeoutMs) {
+    const auto deviceFds = static_cast<unsigned>(pollFds_.size() - 1);
+    for (pollfd& fd : pollFds_) fd.revents = 0;
+    if (::poll(pollFds_.data(), pollFds_.size(), timeoutMs) <= 0) return Write::kDone;
+    if (pollFds_.back().revents & POLLIN) {
+        uint64_t count = 0;
+        [[maybe_unused]] const ssize_t n = ::read(wakeFd_, &count, sizeof count);
+    }
+    unsigned short events = 0;
+    if (snd_pcm_poll_descriptors_revents(pcm_, pollFds_.data(), deviceFds, &events) < 0 ||
+        (events & (POLLERR | POLLNVAL | POLLHUP))) {
+        // An underrun also raises POLLERR, and the next write recovers from it; a device
+        // that was unplugged says so in its state.
+        if (snd_pcm_state(pcm_) == SND_PCM_STATE_DISCONNECTED) {
+            ReportLost(-ENODEV);
+            return Write::kLost;
+        }
+        if (events & (POLLNVAL | POLLHUP)) {
+            ReportLost(-EBADFD);
+            return Write::kLost;
+        }
+    }
+    return Write::kDone;
+}
+
+AlsaOutput::Write AlsaOutput::WritePeriod(const unsigned char* data) {
     const size_t frameBytes =
         static_cast<size_t>(format_.deviceChannels) * output_common::BytesPerSample(format_.format);
-    const int waitMs = static_cast<int>(2 * format_.periodFrames * 1000 / format_.rate) + 1;
+    const int waitMs = static_cast<int>(2 * format_.bufferFrames * 1000 / format_.rate) + 1;
     snd_pcm_uframes_t done = 0;
     const auto total = static_cast<snd_pcm_uframes_t>(format_.periodFrames);
     while (done < total) {
-        if (quit_.load(std::memory_order_acquire)) return false;
+        if (quit_.load(std::memory_order_acquire)) return Write::kQuit;
         const snd_pcm_sframes_t n = snd_pcm_writei(pcm_, data + done * frameBytes, total - done);
         if (n >= 0) {
             done += static_cast<snd_pcm_uframes_t>(n);
         } else if (n == -EAGAIN) {
-            // Waiting in slices keeps stop() prompt even when the device stalls.
-            const int waited = snd_pcm_wait(pcm_, waitMs);
-            if (waited < 0) snd_pcm_recover(pcm_, waited, 1);
+            if (AwaitDevice(waitMs) == Write::kLost) return Write::kLost;
         } else if (snd_pcm_recover(pcm_, static_cast<int>(n), 1) < 0) {
-            // The device is gone or broken: drop this period and try again later rather
-            // than spin.
-            std::this_thread::sleep_for(std::chrono::milliseconds(waitMs));
-            snd_pcm_prepare(pcm_);
-            return true;
+            // An underrun or a suspend is recovered from; anything else means the device
+            // is no longer there to play on.
+            ReportLost(static_cast<int>(n));
+            return Write::kLost;
         }
     }
-    return true;
+    return Write::kDone;
+}
+
+void AlsaOutput::PauseDevice(bool pause) {
+    if (format_.canPause && snd_pcm_pause(pcm_, pause ? 1 : 0) == 0) return;
+    // Without pause support what is buffered is dropped, and resuming starts afresh.
+    if (pause) snd_pcm_drop(pcm_);
+    if (!pause || snd_pcm_state(pcm_) != SND_PCM_STATE_PREPARED) snd_pcm_prepare(pcm_);
+}
+
+void AlsaOutput::ReportLost(int error) {
+    const bool gone = error == -ENODEV || error == -ENXIO || error == -EBADFD || error == -ENOTTY;
+    output_common::ReportOutputLost(
+        this, gone ? "the device was disconnected" : "the device stopped working");
 }
 
 void AlsaOutput::Run(quorvel::RenderCallback callback, void* context) {
     const int count = static_cast<int>(format_.periodFrames * format_.callbackChannels);
     const double periodSeconds = static_cast<double>(format_.periodFrames) / format_.rate;
     const double bufferSeconds = static_cast<double>(format_.bufferFrames) / format_.rate;
-    const auto begin = Clock::now();
-    double written = 0.0;  // seconds of audio handed to the device
+    auto begin = Clock::now();
+    double written = 0.0;  // seconds of audio handed to the device since `begin`
+    bool devicePaused = false;
     while (!quit_.load(std::memory_order_acquire)) {
+        if (paused_.load(std::memory_order_acquire)) {
+            if (!devicePaused) PauseDevice(true);
+            devicePaused = true;
+            AwaitWake(-1);
+            continue;
+        }
+        bool restarted = std::exchange(devicePaused, false);
+        if (restarted) PauseDevice(false);
+        if (discard_.exchange(false, std::memory_order_acq_rel)) {
+            snd_pcm_drop(pcm_);
+            snd_pcm_prepare(pcm_);
+            restarted = true;
+        }
+        if (restarted) {
+            begin = Clock::now();
+            written = 0.0;
+        }
         callback(context, render_.data(), count, format_.callbackChannels);
         output_common::ConvertFrames(render_.data(), format_.callbackChannels,
                                      static_cast<int>(format_.periodFrames), format_.format,
                                      format_.deviceChannels, converted_.data());
-        if (!WritePeriod(converted_.data())) break;
+        // After a loss no callback runs again: the thread ends and waits for stop().
+        if (WritePeriod(converted_.data()) != Write::kDone) break;
         written += periodSeconds;
         // A device that takes data faster than real time (the "null" device) would make
         // this loop spin; keep it at most two buffers ahead of the clock.
         const double ahead = written - std::chrono::duration<double>(Clock::now() - begin).count();
-        if (ahead > 2 * bufferSeconds) {
-            std::this_thread::sleep_for(std::chrono::duration<double>(ahead - bufferSeconds));
-        }
+        if (ahead > 2 * bufferSeconds) AwaitWake(static_cast<int>((ahead - bufferSeconds) * 1000));
     }
 }
 

@@ -17,8 +17,15 @@ quorvel::AudioStreamerRecord streamer{
 quorvel::AudioPropertiesRecord page{[]() {
     return MakeOrNull<quorvel::SettingsPage>([] {
         return new output_common::DevicePage(
-            {"ALSA output settings", "Device:", alsa_output::kSection, alsa_output::kDeviceKey,
-             alsa_output::kDefaultDevice},
+            {"ALSA output settings",
+             "Device:",
+             alsa_output::kSection,
+             alsa_output::kDeviceKey,
+             alsa_output::kDefaultDevice,
+             {{"Buffer (ms):", alsa_output::kBufferKey, alsa_output::kDefaultBufferMs,
+               alsa_output::kMinBufferMs, alsa_output::kMaxBufferMs},
+              {"Period (ms):", alsa_output::kPeriodKey, alsa_output::kDefaultPeriodMs,
+               alsa_output::kMinPeriodMs, alsa_output::kMaxPeriodMs}}},
             alsa_output::ListPlaybackDevices());
     });
 }};

@@ -3,6 +3,7 @@
 #include <QComboBox>
 #include <QFormLayout>
 #include <QLabel>
+#include <QSpinBox>
 #include <QVBoxLayout>
 
 #include "host_link.h"
@@ -23,6 +24,20 @@ DevicePage::~DevicePage() {
 
 std::string DevicePage::StoredId() const {
     return ReadSetting(spec_.section, spec_.key, spec_.defaultId);
+}
+
+void DevicePage::AddNumber(QWidget* page, QFormLayout* form, const NumberField& field) {
+    auto* box = new QSpinBox(page);
+    box->setObjectName(QString::fromStdString(field.key));
+    box->setRange(field.min, field.max);
+    // A stored text that is no number in range shows (and is read as) the default.
+    bool ok = false;
+    const int stored = QString::fromStdString(ReadSetting(spec_.section, field.key, "")).toInt(&ok);
+    box->setValue(ok && stored >= field.min && stored <= field.max ? stored : field.def);
+    QObject::connect(box, &QSpinBox::valueChanged, page, [this, key = field.key](int value) {
+        WriteSetting(spec_.section, key, std::to_string(value));
+    });
+    form->addRow(QString::fromStdString(field.label), box);
 }
 
 void DevicePage::create(void* parent, int32_t x, int32_t y) {
@@ -59,6 +74,7 @@ void DevicePage::create(void* parent, int32_t x, int32_t y) {
         WriteSetting(spec_.section, spec_.key, list->itemData(index).toString().toStdString());
     });
     form->addRow(QString::fromStdString(spec_.label), list);
+    for (const NumberField& field : spec_.numbers) AddNumber(page, form, field);
 
     page->show();
     page_ = page;

@@ -8,6 +8,8 @@
 
 #include <QPointer>
 #include <QWidget>
+
+class QFormLayout;
 #include <string>
 #include <vector>
 
@@ -18,12 +20,22 @@ struct DeviceChoice {
     std::string description;  // what the list shows
 };
 
+// A whole number the page offers below the list, stored under `key` of the same section.
+struct NumberField {
+    std::string label;  // e.g. "Buffer (ms):"
+    std::string key;    // also the field's object name
+    int def = 0;
+    int min = 0;
+    int max = 0;
+};
+
 struct DevicePageSpec {
     std::string title;    // e.g. "ALSA output settings", shown in capitals
     std::string label;    // e.g. "Device:"
     std::string section;  // settings section
     std::string key;      // settings key
     std::string defaultId;
+    std::vector<NumberField> numbers = {};
 };
 
 class DevicePage : public quorvel::SettingsPage {
@@ -36,6 +48,8 @@ class DevicePage : public quorvel::SettingsPage {
     std::string StoredId() const;
 
   private:
+    void AddNumber(QWidget* page, QFormLayout* form, const NumberField& field);
+
     DevicePageSpec spec_;
     std::vector<DeviceChoice> choices_;
     QPointer<QWidget> page_;
