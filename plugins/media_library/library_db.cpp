@@ -108,10 +108,16 @@ enum class Verdict { kUsable, kForeign, kNewer, kDamaged, kUnavailable };
 Verdict Prepare(sqlite3* db, bool check) {
     const int64_t objects = QueryInt(db, "SELECT count(*) FROM sqlite_master", -1);
     if (objects < 0) return IsDamage(sqlite3_errcode(db)) ? Verdict::kDamaged : Verdict::kUnavailable;
-    if (QueryText(db, "PRAGMA journal_mode=WAL") != "wal") return Verdict::kUnavailable;
-    Exec(db, "PRAGMA synchronous=NORMAL");
     const int64_t version = QueryInt(db, "PRAGMA user_version", -1);
     const int64_t application = QueryInt(db, "PRAGMA application_id", -1);
+    // Nothing is changed in a file before it is known to be ours (or empty).
+    const bool ours = application == kApplicationId && version >= 1;
+    if (objects != 0 || version != 0) {
+        if (!ours) return Verdict::kForeign;
+        if (version > kSchemaVersion) return Verdict::kNewer;
+    }
+    if (QueryText(db, "PRAGMA journal_mode=WAL") != "wal") return Verdict::kUnavailable;
+    Exec(db, "PRAGMA synchronous=NORMAL");
     if (objects == 0 && version == 0) {
         const std::string create = std::string("BEGIN;") + kCreateSchema +
                                    "PRAGMA application_id=" + std::to_string(kApplicationId) +
@@ -123,8 +129,6 @@ Verdict Prepare(sqlite3* db, bool check) {
         }
         return Verdict::kUsable;
     }
-    if (application != kApplicationId || version < 1) return Verdict::kForeign;
-    if (version > kSchemaVersion) return Verdict::kNewer;
     for (int64_t v = version; v < kSchemaVersion; ++v) {
         const std::string step = std::string("BEGIN;") + kMigrations[v - 1] +
                                  ";PRAGMA user_version=" + std::to_string(v + 1) + ";COMMIT;";

@@ -19,6 +19,7 @@ std::atomic<double> outputRate{48000.0};
 std::atomic<int> resamplerSinc{64};
 std::string settingsPath;
 std::string settingsFolder;
+std::atomic<GetCreateFileTaggerFn> fileTagger{nullptr};
 FakeSettingsObject settingsObject{settingsPath.c_str()};
 // The records of the library whose entry point is running.
 std::map<std::string, void*>* registering = nullptr;
@@ -40,6 +41,9 @@ void* GetFunc(const char* name) {
     }
     if (std::strcmp(name, kGetResamplerSinc) == 0) return reinterpret_cast<void*>(&ResamplerSinc);
     if (std::strcmp(name, kGetIniFile) == 0) return &settingsObject;
+    if (std::strcmp(name, kGetCreateFileTagger) == 0 && fileTagger.load()) {
+        return reinterpret_cast<void*>(fileTagger.load());
+    }
     if (std::strcmp(name, kGetClientSettingsPath) == 0) {
         return reinterpret_cast<void*>(&ClientSettingsPath);
     }
@@ -68,6 +72,9 @@ void SetSettingsFile(const std::string& path) {
 }
 void SetSettingsFolder(const std::string& folder) {
     settingsFolder = folder;
+}
+void SetFileTagger(GetCreateFileTaggerFn createTagger) {
+    fileTagger = createTagger;
 }
 
 std::string PluginPath(const std::string& name) {

@@ -21,6 +21,9 @@ void SetResamplerSinc(int points);
 // "GetClientSettingsPath" (the settings folder, ending in "/"); both "" until set.
 void SetSettingsFile(const std::string& path);
 void SetSettingsFolder(const std::string& folder);
+// "GetCreateFileTagger": null until set (the tests that need one hand in their own
+// lookup, e.g. over tags.so's record).
+void SetFileTagger(GetCreateFileTaggerFn createTagger);
 
 // $QUORVEL_BIN_DIR (as CTest sets it), else the build's program folder, + "/plugins/" +
 // `name` + ".so".
