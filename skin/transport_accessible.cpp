@@ -202,8 +202,9 @@ QVariant StripControlAccessible::currentValue() const {
 }
 
 void StripControlAccessible::setCurrentValue(const QVariant& value) {
-    if (!panel_ || !value.canConvert<double>()) return;
-    const double number = value.toDouble();
+    bool ok = false;
+    const double number = value.toDouble(&ok);
+    if (!panel_ || !ok) return;
     if (auto* seek = dynamic_cast<SeekSlider*>(control())) seek->SeekToSeconds(number);
     if (auto* volume = dynamic_cast<VolumeSlider*>(control())) volume->SetDecibels(number);
 }
@@ -269,10 +270,35 @@ class StripAccessible : public QAccessibleWidget {
     mutable std::map<int, QAccessible::Id> children_;  // reading index -> registered id
 };
 
+// Whether an accessibility client listens. The platform's bridge says so through
+// QAccessible::setActive, which reaches activation observers on every platform.
+class ClientWatch : public QAccessible::ActivationObserver {
+  public:
+    void accessibilityActiveChanged(bool active) override { active_ = active; }
+    bool listens() const { return active_ || QAccessible::isActive(); }
+
+  private:
+    bool active_ = false;
+};
+
+ClientWatch& Watch() {
+    static ClientWatch watch;
+    return watch;
+}
+
 QAccessibleInterface* StripFactory(const QString& className, QObject* object) {
     if (className != QLatin1String("skin::TransportPanel")) return nullptr;
     auto* panel = qobject_cast<TransportPanel*>(object);
     return panel ? new StripAccessible(panel) : nullptr;
+}
+
+StripEventSink g_sink = nullptr;
+
+void Send(QAccessibleEvent* event) {
+    if (g_sink)
+        g_sink(event);
+    else
+        QAccessible::updateAccessibility(event);
 }
 
 QAccessibleInterface* ControlInterface(TransportPanel& panel, int id) {
@@ -283,13 +309,13 @@ QAccessibleInterface* ControlInterface(TransportPanel& panel, int id) {
 void Tell(QAccessibleInterface* iface, QAccessible::Event type) {
     if (!iface) return;
     QAccessibleEvent event(iface, type);
-    QAccessible::updateAccessibility(&event);
+    Send(&event);
 }
 
 void TellValue(QAccessibleInterface* iface) {
     if (!iface || !iface->valueInterface()) return;
     QAccessibleValueChangeEvent event(iface, iface->valueInterface()->currentValue());
-    QAccessible::updateAccessibility(&event);
+    Send(&event);
 }
 
 void TellChecked(QAccessibleInterface* iface) {
@@ -297,7 +323,7 @@ void TellChecked(QAccessibleInterface* iface) {
     QAccessible::State changed;
     changed.checked = true;
     QAccessibleStateChangeEvent event(iface, changed);
-    QAccessible::updateAccessibility(&event);
+    Send(&event);
 }
 
 }  // namespace
@@ -305,9 +331,14 @@ void TellChecked(QAccessibleInterface* iface) {
 void InstallTransportAccessibility() {
     static const bool installed = [] {
         QAccessible::installFactory(StripFactory);
+        QAccessible::installActivationObserver(&Watch());
         return true;
     }();
     (void)installed;
+}
+
+void SetStripEventSink(StripEventSink sink) {
+    g_sink = sink;
 }
 
 const char* StripControlName(int id) {
@@ -328,7 +359,7 @@ const char* StripControlName(int id) {
 }
 
 void StripAccessibleEcho::Update(TransportPanel& panel, const StripShown& now) {
-    if (!QAccessible::isActive()) {
+    if (!Watch().listens()) {
         told_ = false;
         return;
     }
@@ -347,7 +378,7 @@ void StripAccessibleEcho::Update(TransportPanel& panel, const StripShown& now) {
         changed.disabled = true;
         if (QAccessibleInterface* seek = ControlInterface(panel, kSeekSliderId)) {
             QAccessibleStateChangeEvent event(seek, changed);
-            QAccessible::updateAccessibility(&event);
+            Send(&event);
         }
     }
     last_ = now;
@@ -355,7 +386,7 @@ void StripAccessibleEcho::Update(TransportPanel& panel, const StripShown& now) {
 }
 
 void StripAccessibleEcho::FocusMoved(TransportPanel& panel, int id) {
-    if (!QAccessible::isActive() || !panel.hasFocus()) return;
+    if (!Watch().listens() || !panel.hasFocus()) return;
     Tell(ControlInterface(panel, id), QAccessible::Focus);
 }
 

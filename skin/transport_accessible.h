@@ -11,12 +11,19 @@
 
 #include <string>
 
+class QAccessibleEvent;
+
 namespace skin {
 
 class TransportPanel;
 
 // Makes Qt ask this module for the strip's interface; later calls do nothing.
 void InstallTransportAccessibility();
+
+// Where the strip's events go: QAccessible::updateAccessibility, or (for a test that
+// listens in without a platform bridge) `sink`; null restores the default.
+using StripEventSink = void (*)(QAccessibleEvent* event);
+void SetStripEventSink(StripEventSink sink);
 
 // The ids of the strip's controls from left to right.
 inline constexpr int kStripReadingOrder[] = {1005, 1009, 1010, 1006, 1007, 1008,

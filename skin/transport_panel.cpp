@@ -508,6 +508,15 @@ void TransportPanel::keyPressEvent(QKeyEvent* event) {
 }
 
 void TransportPanel::focusInEvent(QFocusEvent* event) {
+    // A window shown or activated with no widget of its choice gives the keyboard to the
+    // first in its tab chain, which the strip is: it stays with what followed the strip
+    // before the strip took the focus. Only a strip the user tabbed to gets it back.
+    if (event->reason() == Qt::ActiveWindowFocusReason && !chosen_) {
+        kit::Dialog::focusInEvent(event);
+        QWidget::focusNextPrevChild(true);
+        return;
+    }
+    chosen_ = true;
     const bool back = event->reason() == Qt::BacktabFocusReason;
     kit::VirtualWindow* kept = VirtualControl(focusedId_);
     if (event->reason() == Qt::TabFocusReason || back || !kept || !kept->IsVisible()) {
@@ -520,6 +529,9 @@ void TransportPanel::focusInEvent(QFocusEvent* event) {
 }
 
 void TransportPanel::focusOutEvent(QFocusEvent* event) {
+    // Leaving the window keeps the strip the window's choice; moving within it does not.
+    if (event->reason() != Qt::ActiveWindowFocusReason && event->reason() != Qt::PopupFocusReason)
+        chosen_ = false;
     RedrawFocusMark();
     kit::Dialog::focusOutEvent(event);
 }

@@ -135,6 +135,7 @@ class TransportPanel : public kit::Dialog {
     int periodMs_ = 0;          // of the running refresh; 0 while it is stopped
     std::string statusShown_;   // the status text as last set, so an unchanged one costs nothing
     int focusedId_ = 0;
+    bool chosen_ = false;  // the user gave the strip the focus
     StripAccessibleEcho echo_;
 
     kit::VirtualWindow root_;
