@@ -57,6 +57,7 @@ void PulseOutput::start(quorvel::RenderCallback callback, void* context) {
     }
     callback_ = callback;
     context_ = context;
+    lostReported_ = false;
     pa_stream_set_state_callback(stream_, &PulseOutput::OnStreamState, this);
     pa_stream_set_write_callback(stream_, &PulseOutput::OnWrite, this);
     pa_buffer_attr attr;
@@ -119,8 +120,24 @@ void PulseOutput::discardBuffered() {
     pa_threaded_mainloop_unlock(loop);
 }
 
-void PulseOutput::OnStreamState(pa_stream*, void* self) {
-    pa_threaded_mainloop_signal(static_cast<PulseOutput*>(self)->connection_.loop(), 0);
+void PulseOutput::OnStreamState(pa_stream* stream, void* self) {
+    auto* output = static_cast<PulseOutput*>(self);
+    // A stream that fails once it played means the server (or the sink) went away; a
+    // failure while connecting is start()'s to handle.
+    if (!PA_STREAM_IS_GOOD(pa_stream_get_state(stream)) &&
+        output->running_.load(std::memory_order_acquire))
+        output->ReportLost();
+    pa_threaded_mainloop_signal(output->connection_.loop(), 0);
+}
+
+void PulseOutput::ReportLost() {
+    // No callback runs after this: a failed stream asks for nothing more.
+    callback_ = nullptr;
+    if (lostReported_) return;
+    lostReported_ = true;
+    const bool serverGone = !PA_CONTEXT_IS_GOOD(pa_context_get_state(connection_.context()));
+    output_common::ReportOutputLost(this, serverGone ? "the sound server went away"
+                                                     : "the sound server ended the stream");
 }
 
 void PulseOutput::OnWrite(pa_stream*, size_t bytes, void* self) {

@@ -43,6 +43,8 @@ class PulseOutput final : public quorvel::AudioOutput {
     static void OnWrite(pa_stream* stream, size_t bytes, void* self);
     static void OnStreamState(pa_stream* stream, void* self);
     void Fill(size_t bytes);  // loop thread, lock held
+    // Loop thread, lock held: tells the host once that the stream is gone.
+    void ReportLost();
 
     PulseConnection connection_;
     std::string sinkName_;  // "" = default sink
@@ -51,6 +53,7 @@ class PulseOutput final : public quorvel::AudioOutput {
     // thread inside its callbacks (which hold the lock).
     quorvel::RenderCallback callback_ = nullptr;
     void* context_ = nullptr;
+    bool lostReported_ = false;  // under the loop's lock
     std::vector<double> render_;
     std::vector<float> converted_;
     std::atomic<bool> running_{false};
