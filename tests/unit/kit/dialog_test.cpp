@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QAccessible>
 #include <QPointer>
 #include <QPushButton>
 #include <string>
@@ -126,3 +127,40 @@ TEST(WindowSizer, EdgesFollowTheParentByTheirFactors) {
 }
 
 }  // namespace
+
+// A control that shows no text of its own is named for a screen reader by the label just
+// before it in the template; a control that has its text, or no label before it, is not.
+TEST_F(DialogTest, ControlsWithoutTextTakeTheNameOfTheLabelBeforeThem) {
+    using kit::ControlKind;
+    kit::RegisterDialogTemplates({{9003,
+                                   "named_superhost",
+                                   "Names",
+                                   200,
+                                   120,
+                                   kit::kStyleCaption,
+                                   {{-1, ControlKind::Static, "&Name:", 4, 4, 40, 8},
+                                    {10, ControlKind::Edit, "typed", 50, 4, 80, 12},
+                                    {-1, ControlKind::Static, " Rock && roll : ", 4, 20, 40, 8},
+                                    {11, ControlKind::SpinBox, "", 50, 20, 40, 12},
+                                    {12, ControlKind::ComboBox, "", 50, 36, 40, 12},
+                                    {-1, ControlKind::Static, "Folders", 4, 52, 40, 8},
+                                    {13, ControlKind::ListView, "", 4, 62, 120, 30},
+                                    {-1, ControlKind::Static, "Path", 4, 94, 40, 8},
+                                    {14, ControlKind::Button, "Browse", 50, 94, 40, 12},
+                                    {15, ControlKind::Edit, "", 100, 94, 40, 12}}}});
+    auto* dialog = new Probe("names");
+    ASSERT_TRUE(dialog->Create(9003));
+    const struct {
+        int id;
+        const char* name;
+    } cases[] = {{10, "Name"}, {11, "Rock & roll"}, {12, ""},
+                 {13, "Folders"}, {14, "Browse"}, {15, ""}};
+    for (const auto& c : cases) {
+        QAccessibleInterface* control = QAccessible::queryAccessibleInterface(dialog->Control(c.id));
+        ASSERT_NE(control, nullptr) << c.id;
+        EXPECT_EQ(control->text(QAccessible::Name), c.name) << c.id;
+    }
+    QPointer<Probe> alive(dialog);
+    dialog->Destroy();
+    ASSERT_TRUE(ServeEventsUntil([&] { return alive.isNull(); }));
+}
