@@ -14,6 +14,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "desktop/desktop_settings.h"
 #include "kit/ui_services.h"
 #include "playback/replay_gain.h"
 #include "settings/settings_file.h"
@@ -42,6 +43,21 @@ constexpr ResamplerEntry kResamplerEntries[] = {
     {"384pt sinc", 384}, {"512pt sinc", 512},         {"768pt sinc", 768},
 };
 constexpr int kDefaultResamplerIndex = 1;
+
+// The General page's check boxes of the tray icon and the track notifications.
+constexpr int kTrayIconBox = 1090;
+constexpr int kCloseToTrayBox = 1091;
+constexpr int kNotifyBox = 1092;
+struct DesktopBox {
+    int id;
+    const char* key;
+    int def;
+};
+constexpr DesktopBox kDesktopBoxes[] = {
+    {kTrayIconBox, desktop::kTrayIconKey, desktop::kTrayIconDefault},
+    {kCloseToTrayBox, desktop::kCloseToTrayKey, desktop::kCloseToTrayDefault},
+    {kNotifyBox, desktop::kNotifyTrackChangeKey, desktop::kNotifyTrackChangeDefault},
+};
 
 constexpr int kGaplessBox = 1090;
 constexpr int kPreventClippingBox = 1091;
@@ -115,7 +131,18 @@ bool GeneralPage::OnInit() {
     }
     background_ = ShownColor(context_, kBackgroundKey, kDefaultBackgroundColor);
     text_ = ShownColor(context_, kTextKey, kDefaultTextColor);
+    for (const DesktopBox& box : kDesktopBoxes) {
+        static_cast<QCheckBox*>(Control(box.id))
+            ->setChecked(ShownInt(context_, box.key, box.def) != 0);
+    }
+    EnableCloseToTray();
     return true;
+}
+
+void GeneralPage::EnableCloseToTray() {
+    // Without the icon there is no tray to close into.
+    const bool trayIcon = static_cast<QCheckBox*>(Control(kTrayIconBox))->isChecked();
+    Control(kCloseToTrayBox)->setEnabled(trayIcon);
 }
 
 void GeneralPage::OnCommand(int id) {
@@ -134,7 +161,13 @@ void GeneralPage::OnCommand(int id) {
             update();
             return;
         default:
-            return;
+            break;
+    }
+    for (const DesktopBox& box : kDesktopBoxes) {
+        if (box.id != id) continue;
+        const bool checked = static_cast<QCheckBox*>(Control(id))->isChecked();
+        context_.pending.StageInt(box.key, checked ? 1 : 0);
+        EnableCloseToTray();
     }
 }
 

@@ -54,6 +54,7 @@ class GeneralPage : public kit::Dialog {
 
   private:
     void ChooseColor(uint32_t& color, const char* key);
+    void EnableCloseToTray();
 
     PageContext context_;
     std::array<uint32_t, 16>& customColors_;

@@ -4,13 +4,13 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
-#include <QDBusArgument>
 #include <QDBusConnection>
 #include <QElapsedTimer>
 #include <functional>
 #include <vector>
 
 #include "tests/e2e/desktop/session_bus.h"
+#include "tests/unit/desktop/note_server.h"
 
 namespace {
 
@@ -23,55 +23,6 @@ bool ServeUntil(const std::function<bool()>& done) {
     }
     return true;
 }
-
-struct ReceivedNote {
-    QString appName;
-    uint replacesId = 0;
-    QString icon;
-    QString summary;
-    QString body;
-    bool hasImage = false;
-    int width = 0;
-    int height = 0;
-    int rowBytes = 0;
-    int channels = 0;
-    qsizetype dataBytes = 0;
-    uint32_t firstPixel = 0;  // R, G, B, A from the high byte down
-};
-
-// Records every Notify and answers with ids 7, 8, ...
-class NoteServer : public QObject {
-    Q_OBJECT
-    Q_CLASSINFO("D-Bus Interface", "org.freedesktop.Notifications")
-  public:
-    std::vector<ReceivedNote> notes;
-
-  public slots:
-    uint Notify(const QString& appName, uint replacesId, const QString& icon,
-                const QString& summary, const QString& body, const QStringList&,
-                const QVariantMap& hints, int) {
-        ReceivedNote note{appName, replacesId, icon, summary, body};
-        const QVariant image = hints.value(QStringLiteral("image-data"));
-        if (image.canConvert<QDBusArgument>()) {
-            const QDBusArgument arg = image.value<QDBusArgument>();
-            bool alpha = false;
-            int bits = 0;
-            QByteArray data;
-            arg.beginStructure();
-            arg >> note.width >> note.height >> note.rowBytes >> alpha >> bits >> note.channels >>
-                data;
-            arg.endStructure();
-            note.hasImage = true;
-            note.dataBytes = data.size();
-            if (data.size() >= 4) {
-                for (int i = 0; i < 4; ++i)
-                    note.firstPixel = note.firstPixel << 8 | static_cast<uint8_t>(data[i]);
-            }
-        }
-        notes.push_back(note);
-        return static_cast<uint>(6 + notes.size());
-    }
-};
 
 class TrackNotifierTest : public ::testing::Test {
   protected:
@@ -95,7 +46,7 @@ class TrackNotifierTest : public ::testing::Test {
     }
 
     desktop_test::SessionBus bus_;
-    NoteServer server_;
+    desktop_test::NoteServer server_;
 };
 
 TEST_F(TrackNotifierTest, EachNoteReplacesTheOneBefore) {
@@ -110,7 +61,7 @@ TEST_F(TrackNotifierTest, EachNoteReplacesTheOneBefore) {
     ASSERT_TRUE(ServeUntil([&] { return notifier.answers() == 2; }));
 
     ASSERT_EQ(server_.notes.size(), 2u);
-    const ReceivedNote& first = server_.notes[0];
+    const desktop_test::ReceivedNote& first = server_.notes[0];
     EXPECT_EQ(first.appName, "Quorvel");
     EXPECT_EQ(first.replacesId, 0u);
     EXPECT_EQ(first.icon, "quorvel");
@@ -124,7 +75,7 @@ TEST_F(TrackNotifierTest, EachNoteReplacesTheOneBefore) {
     EXPECT_EQ(first.dataBytes, static_cast<qsizetype>(first.rowBytes) * first.height);
     EXPECT_EQ(first.firstPixel, 0xC86432FFu);
 
-    const ReceivedNote& second = server_.notes[1];
+    const desktop_test::ReceivedNote& second = server_.notes[1];
     EXPECT_EQ(second.replacesId, 7u);
     EXPECT_EQ(second.summary, "Second");
     EXPECT_EQ(second.body, "Band");
@@ -151,5 +102,3 @@ TEST(NoteBodyTest, ArtistAndAlbumAsKnown) {
 }
 
 }  // namespace
-
-#include "track_notifier_test.moc"

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QElapsedTimer>
 #include <QHeaderView>
@@ -240,6 +241,38 @@ TEST_F(PreferencesTest, PagesVisitedAgainShowWhatIsStagedAndOkWritesIt) {
     EXPECT_EQ(Int("read_buffer"), 1000);
     EXPECT_EQ(Int("read_mode"), 1);
     EXPECT_EQ(Int("resampler_sinc"), 192);
+}
+
+TEST_F(PreferencesTest, GeneralPageTrayAndNotificationBoxes) {
+    settings().WriteInt("preferences", "last_page", 0);
+    Open();
+    auto box = [this](int id) {
+        return static_cast<QCheckBox*>(window()->pageWindow()->Control(id));
+    };
+    // The defaults: the icon shown, the close box exits, no notes.
+    EXPECT_TRUE(box(1090)->isChecked());
+    EXPECT_FALSE(box(1091)->isChecked());
+    EXPECT_TRUE(box(1091)->isEnabled());
+    EXPECT_FALSE(box(1092)->isChecked());
+    EXPECT_EQ(box(1090)->text(), "Show an icon in the tray");
+    EXPECT_EQ(box(1092)->text(), "Notify on track change");
+
+    box(1092)->click();
+    box(1090)->click();
+    EXPECT_FALSE(box(1091)->isEnabled()) << "no tray to close into";
+    EXPECT_EQ(Int("notify_track_change"), -999) << "staged, not written";
+    ASSERT_TRUE(WaitForApply(true));
+    Press(1088);
+    EXPECT_EQ(Int("tray_icon"), 0);
+    EXPECT_EQ(Int("notify_track_change"), 1);
+    EXPECT_EQ(Int("close_to_tray"), -999) << "untouched";
+    EXPECT_EQ(applied_.size(), 1u) << "Apply tells the program";
+
+    Press(1087);
+    Open();
+    EXPECT_FALSE(box(1090)->isChecked());
+    EXPECT_TRUE(box(1092)->isChecked());
+    EXPECT_FALSE(box(1091)->isEnabled());
 }
 
 TEST_F(PreferencesTest, OkWithNothingStagedAppliesTheStoredColours) {
