@@ -2,6 +2,7 @@
 // dropped files, keys and wheel, opening a file's folder, and the autosaved playlist.
 #include <gtest/gtest.h>
 
+#include <QAccessible>
 #include <QAction>
 #include <QApplication>
 #include <QDropEvent>
@@ -164,6 +165,29 @@ TEST_F(ViewTest, HeaderMenuChecksShownColumnsAndTogglesThem) {
     FindMenuAction(menu, 40370)->trigger();  // Default
     EXPECT_EQ(Widths(*view), kDefaultWidths);
     menu->hide();
+}
+
+// A screen reader reads the list as a table: its rows, and each cell as it is shown.
+TEST_F(ViewTest, AccessibleTableReadsRowsAndCellsAsShown) {
+    auto view = Open();
+    view->AddFile("/known/a");
+    view->AddFile("/known/b");
+    QAccessibleInterface* table = QAccessible::queryAccessibleInterface(&view->table());
+    ASSERT_NE(table, nullptr);
+    QAccessibleTableInterface* cells = table->tableInterface();
+    ASSERT_NE(cells, nullptr);
+    EXPECT_EQ(cells->rowCount(), 2);
+    const PlaylistModel& model = view->playlist().model();
+    for (int row = 0; row < 2; ++row) {
+        for (int column : {1, 2, 16}) {
+            QAccessibleInterface* cell = cells->cellAt(row, column);
+            ASSERT_NE(cell, nullptr) << row << " " << column;
+            EXPECT_EQ(cell->text(QAccessible::Name).toStdString(), model.cell(row, column));
+        }
+    }
+    EXPECT_FALSE(model.cell(1, 16).empty());
+    EXPECT_EQ(model.headerData(16, Qt::Horizontal, Qt::AccessibleTextRole).toString(),
+              "File path");
 }
 
 TEST_F(ViewTest, ContextMenuNeedsASelectedRowAndEnablesPasteOnlyWithCopiedTracks) {
