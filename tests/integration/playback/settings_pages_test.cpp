@@ -1,9 +1,10 @@
-// The settings pages of the ALSA and PulseAudio outputs: they list the devices and store
-// the choice in the settings file at once.
+// The settings pages of the ALSA and PulseAudio outputs: they list the devices (and ALSA's
+// buffer and period) and store the choice in the settings file at once.
 #include <gtest/gtest.h>
 
 #include <QApplication>
 #include <QComboBox>
+#include <QSpinBox>
 #include <QWidget>
 #include <memory>
 
@@ -43,6 +44,32 @@ TEST(OutputSettingsPage, AlsaPageListsDefaultFirstAndStoresChoice) {
     EXPECT_EQ(env.settings().ReadString("alsa", "device", ""), "null");
     page.reset();
     EXPECT_EQ(parent.findChild<QComboBox*>("device"), nullptr) << "the page removes its widgets";
+}
+
+TEST(OutputSettingsPage, AlsaPageShowsBufferAndPeriodAndStoresThem) {
+    App();
+    PluginEnvironment& env = PluginEnvironment::Get();
+    ASSERT_TRUE(env.loaded());
+    // A stored period out of range shows the default, as the output reads it.
+    env.settings().WriteString("alsa", "buffer_ms", "250");
+    env.settings().WriteString("alsa", "period_ms", "100000");
+    QWidget parent;
+    std::unique_ptr<quorvel::SettingsPage> page(host::CreateAudioPropertiesPage("ALSA"));
+    ASSERT_NE(page, nullptr);
+    page->create(&parent, 0, 0);
+    auto* buffer = parent.findChild<QSpinBox*>("buffer_ms");
+    auto* period = parent.findChild<QSpinBox*>("period_ms");
+    ASSERT_NE(buffer, nullptr);
+    ASSERT_NE(period, nullptr);
+    EXPECT_EQ(buffer->value(), 250);
+    EXPECT_EQ(period->value(), 100);
+
+    buffer->setValue(600);
+    period->setValue(150);
+    EXPECT_EQ(env.settings().ReadString("alsa", "buffer_ms", ""), "600");
+    EXPECT_EQ(env.settings().ReadString("alsa", "period_ms", ""), "150");
+    env.settings().WriteString("alsa", "buffer_ms", "");
+    env.settings().WriteString("alsa", "period_ms", "");
 }
 
 TEST(OutputSettingsPage, PulsePageKeepsStoredSinkSelectableWhenAbsent) {
