@@ -2,7 +2,7 @@
 # decoders and the Null output.
 target_link_libraries(${bench_target} PRIVATE quorvel_playback quorvel_plugin_host)
 add_dependencies(${bench_target} flac mpeg wavefile)
-foreach(plugin vorbis opus ffmpeg)
+foreach(plugin vorbis opus ffmpeg pulse pipewire)
   if(TARGET ${plugin})
     add_dependencies(${bench_target} ${plugin})
   endif()

@@ -1,7 +1,8 @@
 // CPU cost of the playback engine while it plays a FLAC and an MP3 file (and an Ogg Vorbis,
 // an Opus and an AAC one: decoders of their own, Opus resampled from 48 kHz) to the "Null"
 // output, and the FLAC and MP3 files to the "PulseAudio" output with a private server's null sink (when
-// pulseaudio is installed; the server's CPU is printed beside the player's), in CPU
+// pulseaudio is installed; the server's CPU is printed beside the player's) and to the
+// "PipeWire" output with a private pipewire and wireplumber (likewise), in CPU
 // seconds per second of audio. Each thread is measured on its own clock: the output thread
 // (the Null output's pacing plus the render callbacks, timed one by one), the decoding
 // thread (the process minus the other two), and decoding alone beside them. The engine's
@@ -23,6 +24,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <memory>
@@ -34,6 +36,7 @@
 #include <vector>
 
 #include "audio_fixtures.h"
+#include "private_pipewire.h"
 #include "kit/ui_services.h"
 #include "playback/audio_system.h"
 #include "playback/player.h"
@@ -273,6 +276,36 @@ void PrintPlay(const char* what, const PlayFigures& play, double seconds) {
     Print("  decoding thread (decode + cycles + FIFO)", play.decodingThread, seconds);
 }
 
+// The "PipeWire" output to a private server's null sink, the server's CPU (pipewire and
+// its session manager, wireplumber) beside the player's.
+void MeasurePipeWire(SettingsFile& settings, const quorvel::fixtures::TempDir& dir,
+                     const std::vector<std::pair<std::string, std::string>>& files,
+                     double seconds) {
+    using quorvel::fixtures::PrivatePipeWire;
+    if (!PrivatePipeWire::Installed()) {
+        std::printf("PipeWire: no private server (are pipewire and wireplumber installed?)\n");
+        return;
+    }
+    const std::string folder = dir.file("pipewire");
+    std::filesystem::create_directory(folder);
+    PrivatePipeWire server(folder);
+    if (!server.ready()) {
+        std::printf("PipeWire: the private server did not start\n");
+        return;
+    }
+    settings.WriteString("preferences", "audio_system_name", "PipeWire");
+    settings.WriteString("pipewire", "node", PrivatePipeWire::kSinkName);
+    for (const auto& [name, path] : files) {
+        const double serverBefore = server.CpuSeconds();
+        const PlayFigures play = PlayThroughEngine(settings, {path});
+        const Figure serverCpu{server.CpuSeconds() - serverBefore, play.process.wall};
+        PrintPlay((name + " through the engine to PipeWire").c_str(), play, seconds);
+        Print("  PipeWire server (pipewire + wireplumber)", serverCpu, seconds);
+        Print("  player + server", Figure{play.process.cpu + serverCpu.cpu, play.process.wall},
+              seconds);
+    }
+}
+
 // The tone in the formats with decoders of their own beyond FLAC and MP3; those whose
 // encoding fails (a tool missing) are left out with a line saying so.
 struct EncodedFile {
@@ -415,6 +448,7 @@ int main(int argc, char** argv) {
             Print("  player + server", both, seconds);
         }
     }
+    MeasurePipeWire(settings, dir, {{"FLAC", flac}, {"MP3", mp3}}, seconds);
     if (!ui.messages.empty()) std::printf("message: %s\n", ui.messages.back().text.c_str());
     host::UnloadPlugins();
     return 0;
