@@ -43,8 +43,8 @@ Library::Library(std::string path, CreateTaggerFn createTagger, std::unique_ptr<
     worker_ = std::thread([this] { run(); });
 }
 
+// A running pass notices the cancel within one file per reading thread.
 Library::~Library() {
-    watch_.reset();  // no report of touched folders after this
     {
         std::lock_guard lock(mutex_);
         stop_ = true;
@@ -52,6 +52,7 @@ Library::~Library() {
     }
     wake_.notify_all();
     worker_.join();
+    watch_.reset();  // its reports only queue requests, harmless until here
 }
 
 void Library::setFolders(const char* musicPaths) {
@@ -91,9 +92,18 @@ void Library::setProblem(const std::string& problem) {
     problem_ = problem;
 }
 
+void Library::setScanProblem(const std::string& problem) {
+    std::lock_guard lock(problemMutex_);
+    scanProblem_ = problem;
+}
+
+// A database moved aside stays told for the whole run; what the last full scan found
+// (folders that cannot be read, names left out) follows it.
 const char* Library::lastProblem() {
     std::lock_guard lock(problemMutex_);
     problemCopy_ = problem_;
+    if (!problem_.empty() && !scanProblem_.empty()) problemCopy_ += " ";
+    problemCopy_ += scanProblem_;
     return problemCopy_.c_str();
 }
 
@@ -186,11 +196,9 @@ void Library::scanAll(const std::vector<std::string>& folders, bool& checked) {
         rebuild();
         rescan();
     }
-    if (!outcome.problems.empty()) {
-        std::string text;
-        for (const std::string& problem : outcome.problems) text += (text.empty() ? "" : " ") + problem;
-        setProblem(text);
-    }
+    std::string text;
+    for (const std::string& problem : outcome.problems) text += (text.empty() ? "" : " ") + problem;
+    if (!cancel_) setScanProblem(text);
     ::malloc_trim(0);  // the walk's lists are gone: give their memory back
     scanning_ = 0;
     notify();

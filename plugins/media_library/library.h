@@ -48,6 +48,7 @@ class Library final : public quorvel::MediaLibrary {
     void rebuild();
     void notify();
     void setProblem(const std::string& problem);
+    void setScanProblem(const std::string& problem);
     void onTouched(std::vector<std::string> folders, bool overflow);
     int64_t read(const char* path, quorvel::LibraryTrackVisitor visit, void* context);
 
@@ -75,7 +76,8 @@ class Library final : public quorvel::MediaLibrary {
     void* hookContext_ = nullptr;
 
     std::mutex problemMutex_;
-    std::string problem_;
+    std::string problem_;      // the database's
+    std::string scanProblem_;  // the last whole scan's
     std::string problemCopy_;
 
     std::vector<std::string> watched_;  // the folder list the watches were made for

@@ -194,5 +194,25 @@ TEST_F(LibraryScanTest, FollowsFilesCopiedIntoTheFolders) {
     EXPECT_TRUE(WaitFor([&] { return RelativePaths(*library, root).size() == 3; }));
 }
 
+// Closing the library in the middle of a scan ends it at once and keeps what was written;
+// the next open goes on from there.
+TEST_F(LibraryScanTest, ClosingDuringAScanEndsItAndTheNextOpenGoesOn) {
+    for (int i = 0; i < 60; ++i) ASSERT_TRUE(Wav(at("f/t" + std::to_string(i) + ".wav"), 0.02));
+    {
+        SetTaggerDelay(std::chrono::milliseconds(100));
+        auto library = open();
+        ASSERT_TRUE(library);
+        library->setFolders(root.c_str());
+        ASSERT_TRUE(WaitFor([&] { return library->scanning() == 1; }));
+    }
+    SetTaggerDelay(std::chrono::milliseconds(0));
+    auto library = open();
+    ASSERT_TRUE(library);
+    ScanCounter scans(*library);
+    library->setFolders(root.c_str());
+    ASSERT_TRUE(scans.waitForScan(0));
+    EXPECT_EQ(Rows(*library).size(), 60u);
+}
+
 }  // namespace
 }  // namespace library_test
