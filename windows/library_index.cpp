@@ -15,6 +15,11 @@ namespace {
 // it, so no match spans the two.
 constexpr char kFieldSeparator = '\x1F';
 
+// The room made before reading: enough for about 150,000 tracks.
+constexpr size_t kTextsRoom = size_t{8} << 20;
+constexpr size_t kSearchRoom = size_t{8} << 20;
+constexpr size_t kTracksRoom = 150000;
+
 std::string_view Text(const char* text) {
     return text ? std::string_view(text) : std::string_view();
 }
@@ -30,17 +35,28 @@ std::string_view AtOffset(const std::string& arena, uint32_t offset) {
 }  // namespace
 
 void LibraryIndex::Clear() {
-    texts_.clear();
-    search_.clear();
-    tracks_.clear();
+    // Swapped out, not cleared: the memory of a large library goes back at once.
+    std::string().swap(texts_);
+    std::string().swap(search_);
+    std::vector<IndexedTrack>().swap(tracks_);
     sharedStarts_.clear();
     sharedFolded_.clear();
     ranks_.clear();
     table_.clear();
+    std::fill(std::begin(last_), std::end(last_), UINT32_MAX);
 }
 
 bool LibraryIndex::Build(quorvel::MediaLibrary& library) {
+    // Room for a library a quarter larger than the last one, at least for a large one: grown
+    // arenas would copy and touch their memory twice, and room not used is never touched,
+    // so it costs address space only.
+    const size_t texts = std::max<size_t>(texts_.size() + texts_.size() / 4, kTextsRoom);
+    const size_t search = std::max<size_t>(search_.size() + search_.size() / 4, kSearchRoom);
+    const size_t tracks = std::max<size_t>(tracks_.size() + tracks_.size() / 4, kTracksRoom);
     Clear();
+    texts_.reserve(texts);
+    search_.reserve(search);
+    tracks_.reserve(tracks);
     generation_ = library.generation();
     auto visit = [](void* context, const quorvel::LibraryTrack* track) {
         if (track) static_cast<LibraryIndex*>(context)->Add(*track);
@@ -61,7 +77,13 @@ uint32_t LibraryIndex::Append(std::string_view text) {
     return offset;
 }
 
-uint32_t LibraryIndex::Intern(std::string_view text) {
+uint32_t LibraryIndex::Intern(std::string_view text, uint32_t& last) {
+    if (last < sharedStarts_.size() && Shared(last) == text) return last;
+    last = Lookup(text);
+    return last;
+}
+
+uint32_t LibraryIndex::Lookup(std::string_view text) {
     if (table_.size() < 2 * (sharedStarts_.size() + 1)) {
         // Grown to four times the texts, then every text placed again.
         std::vector<uint32_t> bigger(std::max<size_t>(1024, table_.size() * 4), 0);
@@ -83,10 +105,25 @@ uint32_t LibraryIndex::Intern(std::string_view text) {
     const auto id = static_cast<uint32_t>(sharedStarts_.size());
     sharedStarts_.push_back(Append(text));
     sharedFolded_.push_back(static_cast<uint32_t>(search_.size()));
-    search_.append(playlist::FoldForSearch(text));
+    Fold(text);
     search_.push_back('\0');
     table_[slot] = id + 1;
     return id;
+}
+
+void LibraryIndex::Fold(std::string_view text) {
+    // Most texts are plain ASCII, whose folded form is the text with its letters lowered:
+    // done in place, without the general function's conversions.
+    const bool ascii = std::all_of(text.begin(), text.end(),
+                                   [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+    if (!ascii) {
+        search_.append(playlist::FoldForSearch(text));
+        return;
+    }
+    const size_t at = search_.size();
+    search_.append(text);
+    for (size_t i = at; i < search_.size(); ++i)
+        if (search_[i] >= 'A' && search_[i] <= 'Z') search_[i] = static_cast<char>(search_[i] + 32);
 }
 
 void LibraryIndex::Add(const quorvel::LibraryTrack& in) {
@@ -94,39 +131,26 @@ void LibraryIndex::Add(const quorvel::LibraryTrack& in) {
     const size_t slash = path.rfind('/');
     const std::string_view folder =
         slash == std::string_view::npos ? std::string_view() : path.substr(0, slash + 1);
+    const std::string_view name = path.substr(folder.size());
     IndexedTrack track{};
-    track.folder = Intern(folder);
-    track.artist = Intern(Text(in.artist));
-    track.album = Intern(Text(in.album));
-    track.albumArtist = Intern(Text(in.albumArtist));
-    track.genre = Intern(Text(in.genre));
-    track.comment = Intern(Text(in.comment));
-    track.type = Intern(Text(in.type));
-    track.extension = Intern(Text(in.fileExtension));
-    const std::string_view pathName = path.substr(folder.size());
-    track.pathName = Append(pathName);
-    track.fileName = Text(in.fileName) == pathName ? track.pathName : Append(Text(in.fileName));
+    track.folder = Intern(folder, last_[0]);
+    track.artist = Intern(Text(in.artist), last_[1]);
+    track.album = Intern(Text(in.album), last_[2]);
+    track.albumArtist = Intern(Text(in.albumArtist), last_[3]);
+    track.genre = Intern(Text(in.genre), last_[4]);
+    track.fileName = Append(name);
     track.title = Append(Text(in.title));
-    track.sha1 = Append(Text(in.sha1));
     track.searchText = static_cast<uint32_t>(search_.size());
-    search_.append(playlist::FoldForSearch(Text(in.title)));
+    Fold(Text(in.title));
     search_.push_back(kFieldSeparator);
-    search_.append(playlist::FoldForSearch(Text(in.fileName)));
+    Fold(name);
     search_.push_back('\0');
     track.trackNumber = in.trackNumber;
     track.year = in.year;
-    track.bitrate = in.bitrate;
-    track.channels = in.channels;
-    track.sampleRate = in.sampleRate;
-    track.length = in.length;
-    track.fileSize = in.fileSize;
     tracks_.push_back(track);
 }
 
 void LibraryIndex::Seal() {
-    texts_.shrink_to_fit();
-    search_.shrink_to_fit();
-    tracks_.shrink_to_fit();
     // The interning table is only needed while tracks come in.
     std::vector<uint32_t>().swap(table_);
     RankShared();
@@ -162,7 +186,7 @@ std::string_view LibraryIndex::SearchText(uint32_t id) const {
 
 std::string LibraryIndex::Path(uint32_t id) const {
     std::string path(Shared(tracks_[id].folder));
-    path.append(Own(tracks_[id].pathName));
+    path.append(Own(tracks_[id].fileName));
     return path;
 }
 
@@ -208,7 +232,7 @@ std::vector<uint32_t> LibraryIndex::Order(LibraryGrouping grouping) const {
 }
 
 size_t LibraryIndex::BytesUsed() const {
-    return texts_.capacity() + search_.capacity() + tracks_.capacity() * sizeof(IndexedTrack) +
+    return texts_.size() + search_.size() + tracks_.size() * sizeof(IndexedTrack) +
            (sharedStarts_.capacity() + sharedFolded_.capacity() + ranks_.capacity()) *
                sizeof(uint32_t);
 }

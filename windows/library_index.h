@@ -3,8 +3,8 @@
 // a few milliseconds and cost a few tens of bytes each.
 //
 // Texts live back to back in one arena. Texts many tracks share (artists, albums, genres,
-// folders, types, comments) are kept once and named by a small id; a track's own texts
-// (title, file name, SHA-1) by their offset. Each track also has its title and file name
+// folders) are kept once and named by a small id; a track's own texts (title, file name) by
+// their offset. Each track also has its title and file name
 // folded for search (title_search.h), and each shared text its folded form, so a search
 // compares bytes only.
 //
@@ -24,21 +24,16 @@ namespace windows {
 // What the first level of the library tree groups by.
 enum class LibraryGrouping { Artist, AlbumArtist, Genre, Year, Folder };
 
+// What the tree and the search need of a track; the rest (the cells of a playlist row) is
+// asked of the library when the track is sent to the playlist.
 struct IndexedTrack {
     uint32_t folder;    // shared: the path up to and with its last "/"
-    uint32_t pathName;  // own: the path after its last "/"
-    uint32_t fileName;  // own: the tag reader's file name, mostly the same text as pathName
+    uint32_t fileName;  // own: the path after its last "/"
     uint32_t title;     // own
-    uint32_t sha1;      // own
-    uint32_t artist, album, albumArtist, genre, comment, type, extension;  // shared
+    uint32_t artist, album, albumArtist, genre;  // shared
     uint32_t searchText;  // offset of the folded "title\x1Ffile name" in the search arena
     int32_t trackNumber;
     int32_t year;
-    int32_t bitrate;
-    int32_t channels;
-    double sampleRate;
-    double length;
-    int64_t fileSize;
 };
 
 class LibraryIndex {
@@ -49,7 +44,7 @@ class LibraryIndex {
     // Adds one track; Build calls it for each. Texts are copied.
     void Add(const quorvel::LibraryTrack& track);
     void Clear();
-    // Gives back the arenas' spare room once every track is in.
+    // Ends the reading: ranks the shared texts and drops what only the reading needed.
     void Seal();
 
     size_t size() const { return tracks_.size(); }
@@ -74,11 +69,15 @@ class LibraryIndex {
     // The first level's key of a track: a shared id, or the year.
     uint32_t GroupKey(uint32_t id, LibraryGrouping grouping) const;
 
-    // Approximate bytes held (for the benchmark's figures).
+    // Approximate bytes in use (for the benchmark's figures).
     size_t BytesUsed() const;
 
   private:
-    uint32_t Intern(std::string_view text);
+    // `last` remembers the previous track's text of the same field: tracks come in path
+    // order, so most are the same as the one before and need no lookup.
+    uint32_t Intern(std::string_view text, uint32_t& last);
+    uint32_t Lookup(std::string_view text);
+    void Fold(std::string_view text);
     uint32_t Append(std::string_view text);
     void RankShared();
 
@@ -91,6 +90,8 @@ class LibraryIndex {
     // Interning table: open addressing over shared ids (+1; 0 = empty).
     std::vector<uint32_t> table_;
     uint64_t generation_ = 0;
+    // The shared ids of the previous track's folder, artist, album, album artist and genre.
+    uint32_t last_[5] = {};
 };
 
 // The tracks that match a typed text: its folded form occurs in the title, artist, album

@@ -1,6 +1,7 @@
 #include "windows/library_rows.h"
 
-#include <string>
+#include <algorithm>
+#include <string_view>
 
 #include "playback/player_lock.h"
 #include "playlist/cell_text.h"
@@ -11,39 +12,63 @@ namespace windows {
 
 namespace {
 
+// Beyond this many tracks one pass over the whole library is cheaper than a look-up each.
+constexpr size_t kLookupLimit = 2000;
+constexpr size_t kNumberCell = 1;
+
 // One library track as a tag reader, so the row is built by the code that builds the row
 // of an added file.
 class StoredTags final : public quorvel::TagReader {
   public:
-    StoredTags(const LibraryIndex& index, uint32_t id)
-        : index_(index), track_(index.track(id)), path_(index.Path(id)) {}
-    const char* type() override { return Shared(track_.type); }
-    const char* title() override { return Own(track_.title); }
-    const char* artist() override { return Shared(track_.artist); }
-    const char* album() override { return Shared(track_.album); }
-    const char* genre() override { return Shared(track_.genre); }
-    int32_t trackNumber() override { return track_.trackNumber; }
-    int32_t year() override { return track_.year; }
-    const char* comment() override { return Shared(track_.comment); }
-    int32_t bitrate() override { return track_.bitrate; }
-    double sampleRate() override { return track_.sampleRate; }
-    int32_t channels() override { return track_.channels; }
-    double length() override { return track_.length; }
-    int64_t fileSize() override { return track_.fileSize; }
-    const char* fileName() override { return Own(track_.fileName); }
-    const char* filePath() override { return path_.c_str(); }
-    const char* fileExtension() override { return Shared(track_.extension); }
-    const char* sha1() override { return Own(track_.sha1); }
+    explicit StoredTags(const quorvel::LibraryTrack& track) : t_(track) {}
+    const char* type() override { return t_.type; }
+    const char* title() override { return t_.title; }
+    const char* artist() override { return t_.artist; }
+    const char* album() override { return t_.album; }
+    const char* genre() override { return t_.genre; }
+    int32_t trackNumber() override { return t_.trackNumber; }
+    int32_t year() override { return t_.year; }
+    const char* comment() override { return t_.comment; }
+    int32_t bitrate() override { return t_.bitrate; }
+    double sampleRate() override { return t_.sampleRate; }
+    int32_t channels() override { return t_.channels; }
+    double length() override { return t_.length; }
+    int64_t fileSize() override { return t_.fileSize; }
+    const char* fileName() override { return t_.fileName; }
+    const char* filePath() override { return t_.path; }
+    const char* fileExtension() override { return t_.fileExtension; }
+    const char* sha1() override { return t_.sha1; }
 
   private:
-    // The index's texts end in a NUL, so a view of one is also a C string.
-    const char* Own(uint32_t offset) const { return index_.Own(offset).data(); }
-    const char* Shared(uint32_t id) const { return index_.Shared(id).data(); }
-
-    const LibraryIndex& index_;
-    const IndexedTrack& track_;
-    std::string path_;
+    const quorvel::LibraryTrack& t_;
 };
+
+// The cells of each track met, kept in the order of `paths`.
+struct Collector {
+    const std::vector<std::string>* paths;
+    std::vector<std::pair<std::string_view, size_t>> sorted;  // path, its place in `paths`
+    std::vector<playlist::ReadRow> rows;                       // one per path, maybe empty
+
+    void Take(size_t at, const quorvel::LibraryTrack& track) {
+        StoredTags tags(track);
+        rows[at].path = track.path;
+        rows[at].cells = playlist::CellsFromTags(tags, 0);
+    }
+};
+
+void TakeOne(void* context, const quorvel::LibraryTrack* track) {
+    auto* pair = static_cast<std::pair<Collector*, size_t>*>(context);
+    if (track) pair->first->Take(pair->second, *track);
+}
+
+void TakeAny(void* context, const quorvel::LibraryTrack* track) {
+    auto* collector = static_cast<Collector*>(context);
+    if (!track || !track->path) return;
+    const std::string_view path = track->path;
+    auto it = std::lower_bound(collector->sorted.begin(), collector->sorted.end(),
+                               std::make_pair(path, size_t{0}));
+    for (; it != collector->sorted.end() && it->first == path; ++it) collector->Take(it->second, *track);
+}
 
 const char* StepName(LibraryAction action) {
     return action == LibraryAction::Add ? "Add files" : "Play files";
@@ -51,32 +76,42 @@ const char* StepName(LibraryAction action) {
 
 }  // namespace
 
-std::vector<playlist::ReadRow> LibraryRows(const LibraryIndex& index,
-                                           const std::vector<uint32_t>& tracks, int firstRow) {
+std::vector<playlist::ReadRow> LibraryRows(quorvel::MediaLibrary& library,
+                                           const std::vector<std::string>& paths, int firstRow) {
+    Collector collector{&paths, {}, std::vector<playlist::ReadRow>(paths.size())};
+    if (paths.size() <= kLookupLimit) {
+        for (size_t at = 0; at < paths.size(); ++at) {
+            std::pair<Collector*, size_t> context{&collector, at};
+            library.findTrack(paths[at].c_str(), &TakeOne, &context);
+        }
+    } else {
+        collector.sorted.reserve(paths.size());
+        for (size_t at = 0; at < paths.size(); ++at) collector.sorted.emplace_back(paths[at], at);
+        std::sort(collector.sorted.begin(), collector.sorted.end());
+        library.forEachTrack(&TakeAny, &collector);
+    }
     std::vector<playlist::ReadRow> rows;
-    rows.reserve(tracks.size());
-    int row = firstRow;
-    for (uint32_t id : tracks) {
-        StoredTags tags(index, id);
-        playlist::ReadRow read;
-        read.path = tags.filePath();
-        read.cells = playlist::CellsFromTags(tags, row++);
-        rows.push_back(std::move(read));
+    rows.reserve(paths.size());
+    for (playlist::ReadRow& row : collector.rows) {
+        if (!row.cells) continue;
+        // The "#" cell, as CellsFromTags makes it for the row the track will stand at.
+        (*row.cells)[kNumberCell] = playlist::FormatRowNumber(firstRow++);
+        rows.push_back(std::move(row));
     }
     return rows;
 }
 
-void SendToPlaylist(playlist::Playlist& list, const LibraryIndex& index,
-                    const std::vector<uint32_t>& tracks, LibraryAction action) {
-    if (tracks.empty()) return;
+void SendToPlaylist(playlist::Playlist& list, quorvel::MediaLibrary& library,
+                    const std::vector<std::string>& paths, LibraryAction action) {
+    const int first = action == LibraryAction::Add ? list.model().count() : 0;
+    std::vector<playlist::ReadRow> rows = LibraryRows(library, paths, first);
+    if (rows.empty()) return;
     playlist::ChangeScope step(list, StepName(action));
     if (action != LibraryAction::Add) {
         list.Clear();
         playback::PlayerLockGuard lock(playback::PlayerLock());
         list.player().ClearPlayQueue();
     }
-    const int first = list.model().count();
-    std::vector<playlist::ReadRow> rows = LibraryRows(index, tracks, first);
     if (!list.AddRows(rows)) return;
     const int count = list.model().count();
     list.SelectNone();

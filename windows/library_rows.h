@@ -5,11 +5,11 @@
 // Threads: UI thread.
 #pragma once
 
-#include <cstdint>
+#include <string>
 #include <vector>
 
 #include "playlist/row_reader.h"
-#include "windows/library_index.h"
+#include "plugin_host/plugin_api/quorvel_media_library.h"
 
 namespace playlist {
 class Playlist;
@@ -23,12 +23,13 @@ enum class LibraryAction {
     Play,     // Replace, then the first row plays
 };
 
-// The rows of `tracks`, numbered from row `firstRow`.
-std::vector<playlist::ReadRow> LibraryRows(const LibraryIndex& index,
-                                           const std::vector<uint32_t>& tracks, int firstRow);
+// The rows of the tracks at `paths`, in that order, numbered from row `firstRow`. A path the
+// library no longer holds gives no row.
+std::vector<playlist::ReadRow> LibraryRows(quorvel::MediaLibrary& library,
+                                           const std::vector<std::string>& paths, int firstRow);
 
-// Does `action` with `tracks`; the new rows end selected. Nothing for no tracks.
-void SendToPlaylist(playlist::Playlist& list, const LibraryIndex& index,
-                    const std::vector<uint32_t>& tracks, LibraryAction action);
+// Does `action` with the tracks at `paths`; the new rows end selected. Nothing for none.
+void SendToPlaylist(playlist::Playlist& list, quorvel::MediaLibrary& library,
+                    const std::vector<std::string>& paths, LibraryAction action);
 
 }  // namespace windows

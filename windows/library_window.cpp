@@ -118,7 +118,8 @@ void LibraryWindow::BuildControls() {
     connect(search_, &QLineEdit::textChanged, this, &LibraryWindow::ApplySearch);
     connect(tree_, &QTreeView::doubleClicked, this, [this](const QModelIndex& index) {
         playlist::Playlist* list = env_.playlist ? env_.playlist() : nullptr;
-        if (list) SendToPlaylist(*list, *index_, model_->TracksOf({index}), LibraryAction::Add);
+        if (list) SendToPlaylist(*list, env_.library->library(), Paths(model_->TracksOf({index})),
+                                 LibraryAction::Add);
     });
     connect(tree_, &QWidget::customContextMenuRequested, this,
             [this](QPoint at) { menu_->popup(tree_->viewport()->mapToGlobal(at)); });
@@ -165,13 +166,12 @@ std::vector<uint32_t> LibraryWindow::ChosenTracks() const {
 void LibraryWindow::Perform(LibraryAction action) {
     playlist::Playlist* list = env_.playlist ? env_.playlist() : nullptr;
     if (!list) return;
-    SendToPlaylist(*list, *index_, ChosenTracks(), action);
+    SendToPlaylist(*list, env_.library->library(), Paths(ChosenTracks()), action);
 }
 
 void LibraryWindow::ShowProperties() {
     if (!env_.showProperties) return;
-    std::vector<std::string> paths;
-    for (uint32_t track : ChosenTracks()) paths.push_back(index_->Path(track));
+    std::vector<std::string> paths = Paths(ChosenTracks());
     if (!paths.empty()) env_.showProperties(std::move(paths));
 }
 
@@ -202,6 +202,13 @@ void LibraryWindow::Refresh() {
         if (found.isValid()) tree_->selectionModel()->select(found, QItemSelectionModel::Select);
     }
     ShowStatus();
+}
+
+std::vector<std::string> LibraryWindow::Paths(const std::vector<uint32_t>& tracks) const {
+    std::vector<std::string> paths;
+    paths.reserve(tracks.size());
+    for (uint32_t track : tracks) paths.push_back(index_->Path(track));
+    return paths;
 }
 
 bool LibraryWindow::EnterKey(QKeyEvent& key) {

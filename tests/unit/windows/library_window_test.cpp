@@ -60,19 +60,29 @@ class FakeLibrary : public quorvel::MediaLibrary {
         std::vector<StoredTrack> sorted = tracks_;
         std::sort(sorted.begin(), sorted.end(),
                   [](const StoredTrack& a, const StoredTrack& b) { return a.path < b.path; });
-        for (const StoredTrack& s : sorted) {
-            const std::string name = NameOf(s.path), extension = ExtensionOf(s.path);
-            quorvel::LibraryTrack t{s.path.c_str(), s.type.c_str(), s.title.c_str(),
-                                    s.artist.c_str(), s.album.c_str(), s.albumArtist.c_str(),
-                                    s.genre.c_str(), "a comment", name.c_str(),
-                                    extension.c_str(), "0123456789abcdef0123456789abcdef01234567",
-                                    s.number, s.year, 320, 2, 44100.0, 185.0, 7340032, 1};
-            visit(context, &t);
-        }
+        for (const StoredTrack& s : sorted) Visit(s, visit, context);
         return static_cast<int64_t>(sorted.size());
     }
-    int findTrack(const char*, quorvel::LibraryTrackVisitor, void*) override { return 0; }
+    int findTrack(const char* path, quorvel::LibraryTrackVisitor visit, void* context) override {
+        ++lookups;
+        for (const StoredTrack& s : tracks_) {
+            if (s.path != path) continue;
+            Visit(s, visit, context);
+            return 1;
+        }
+        return 0;
+    }
     const char* lastProblem() override { return ""; }
+
+    static void Visit(const StoredTrack& s, quorvel::LibraryTrackVisitor visit, void* context) {
+        const std::string name = NameOf(s.path), extension = ExtensionOf(s.path);
+        quorvel::LibraryTrack t{s.path.c_str(), s.type.c_str(), s.title.c_str(), s.artist.c_str(),
+                                s.album.c_str(), s.albumArtist.c_str(), s.genre.c_str(),
+                                "a comment", name.c_str(), extension.c_str(),
+                                "0123456789abcdef0123456789abcdef01234567", s.number, s.year, 320,
+                                2, 44100.0, 185.0, 7340032, 1};
+        visit(context, &t);
+    }
 
     // A committed change, told from another thread as the plugin's scan tells it.
     void Add(StoredTrack track) {
@@ -83,6 +93,7 @@ class FakeLibrary : public quorvel::MediaLibrary {
 
     std::string folders;
     int folderCalls = 0;
+    int lookups = 0;
 
   private:
     std::vector<StoredTrack> tracks_;
