@@ -352,7 +352,9 @@ int main(int argc, char** argv) {
     kit::SetUi(&ui);
 
     host::HostEnvironment env;
-    env.programFolder = std::string(QUORVEL_BIN_DIR) + "/";
+    // Another program folder (QUORVEL_BIN_DIR) measures other builds of the plugins.
+    const char* bin = std::getenv("QUORVEL_BIN_DIR");
+    env.programFolder = std::string(bin ? bin : QUORVEL_BIN_DIR) + "/";
     env.settingsFolder = dir.path() + "/";
     env.settingsPath = settings.path();
     env.settingsObject = &settings;
@@ -448,6 +450,12 @@ int main(int argc, char** argv) {
             Print("  player + server", both, seconds);
         }
     }
+    // ALSA's "null" device takes audio as fast as it is written: the output's own pacing,
+    // periods and poll are what is measured (always at real time, whatever the speed).
+    settings.WriteString("preferences", "audio_system_name", "ALSA");
+    settings.WriteString("alsa", "device", "null");
+    PrintPlay("FLAC through the engine to ALSA (\"null\" device)",
+              PlayThroughEngine(settings, {flac}), seconds);
     MeasurePipeWire(settings, dir, {{"FLAC", flac}, {"MP3", mp3}}, seconds);
     if (!ui.messages.empty()) std::printf("message: %s\n", ui.messages.back().text.c_str());
     host::UnloadPlugins();
