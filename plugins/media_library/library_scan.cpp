@@ -128,7 +128,9 @@ ScanOutcome Scanner::scanAll(const std::vector<std::string>& listed) {
     outcome.folders = std::move(walk.folders);
     plan.found = std::move(walk.files);
     SortFiles(plan.found);
-    plan.foldersChanged = db_.folders() != listed;
+    std::vector<std::string> sorted = listed;  // the table hands them back in byte order
+    std::sort(sorted.begin(), sorted.end());
+    plan.foldersChanged = db_.folders() != sorted;
     if (cancel_ || !compare("", "", plan)) {
         outcome.databaseError = db_.lastError();
         return outcome;

@@ -143,14 +143,19 @@ TEST_F(LibraryScanTest, AbsentFolderKeepsItsTracksUntilTakenOffTheList) {
 // A rescan that finds nothing changed writes nothing: neither the database nor its journal
 // changes, and the change counter stays.
 TEST_F(LibraryScanTest, RescanOfAnUnchangedTreeWritesNothing) {
-    for (int i = 0; i < 20; ++i) ASSERT_TRUE(Wav(at("d" + std::to_string(i % 3) + "/t" + std::to_string(i) + ".wav")));
+    for (int i = 0; i < 20; ++i)
+        ASSERT_TRUE(Wav(at("d" + std::to_string(i % 3) + "/t" + std::to_string(i) + ".wav")));
     ASSERT_TRUE(quorvel::fixtures::WriteBytes(at("junk.mp3"), quorvel::fixtures::RandomBytes(999, 1)));
+    const std::string other = music.path() + "/another";
+    ASSERT_TRUE(Wav(other + "/x.wav"));
+    // Listed out of byte order, as a user may list them.
+    const std::string folders = root + ";" + other + ";";
     auto library = open();
     ASSERT_TRUE(library);
     ScanCounter scans(*library);
-    library->setFolders(root.c_str());
+    library->setFolders(folders.c_str());
     ASSERT_TRUE(scans.waitForScan(0));
-    ASSERT_EQ(Rows(*library).size(), 20u);
+    ASSERT_EQ(Rows(*library).size(), 21u);
 
     auto stamp = [&](const std::string& name) {
         struct stat st {};
@@ -162,7 +167,7 @@ TEST_F(LibraryScanTest, RescanOfAnUnchangedTreeWritesNothing) {
     const uint64_t generation = library->generation();
     library->rescan();
     ASSERT_TRUE(scans.waitForScan(1));
-    library->setFolders(root.c_str());  // the same list again: no scan at all
+    library->setFolders(folders.c_str());  // the same list again: no scan at all
     library->rescan();
     ASSERT_TRUE(scans.waitForScan(2));
     EXPECT_EQ(library->generation(), generation);
