@@ -42,7 +42,10 @@ struct PipeWireOutput::Events {
     bool coreHooked = false;
 
     static void OnCoreError(void* self, uint32_t id, int /*seq*/, int res, const char* /*msg*/) {
-        if (id == PW_ID_CORE && res == -EPIPE) static_cast<PipeWireOutput*>(self)->Lost(kServerGone);
+        if (id != PW_ID_CORE || res != -EPIPE) return;
+        auto* output = static_cast<PipeWireOutput*>(self);
+        output->serverGone_.store(true);
+        output->Lost(kServerGone);
     }
     static void OnStateChanged(void* self, pw_stream_state /*old*/, pw_stream_state state,
                                const char* /*error*/) {
@@ -94,7 +97,11 @@ PipeWireOutput::~PipeWireOutput() {
 }
 
 bool PipeWireOutput::open() {
-    if (connection_.connected()) return true;
+    if (connection_.connected() && !serverGone_.load()) return true;
+    // Opened again after the server went away: the old connection is dead, a new one may
+    // find the server back.
+    close();
+    serverGone_.store(false);
     if (!connection_.Connect()) return false;
     const std::string stored = output_common::ReadSetting(kSection, kNodeKey, "");
     target_.clear();

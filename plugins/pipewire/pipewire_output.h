@@ -29,8 +29,8 @@ class PipeWireOutput final : public quorvel::AudioOutput {
     PipeWireOutput();
     ~PipeWireOutput() override;
 
-    // UI thread. Connects to the server; false when none answers. A stored sink that the
-    // server does not list is left to the server's default.
+    // UI thread. Connects to the server (anew after it went away); false when none answers.
+    // A stored sink that the server does not list is left to the server's default.
     bool open() override;
     void close() override;
     void start(quorvel::RenderCallback callback, void* context) override;
@@ -60,6 +60,7 @@ class PipeWireOutput final : public quorvel::AudioOutput {
     std::atomic<bool> rendering_{false};
     std::atomic<int> inside_{0};
     std::atomic<bool> lostReported_{false};
+    std::atomic<bool> serverGone_{false};  // set on the loop's thread, read by open()
     std::vector<double> render_;  // allocated in open(), never in the real-time thread
     std::atomic<bool> running_{false};
     std::atomic<double> rate_{0.0};

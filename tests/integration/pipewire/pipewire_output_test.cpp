@@ -342,21 +342,22 @@ TEST_F(PipeWireOutputTest, AServerKilledMidTrackIsReportedOnceAndARestartedOnePl
     EXPECT_LT(cpu, 0.25) << "CPU seconds used in one idle second after the loss";
     EXPECT_EQ(FakeHost::lostCount.load(), 1) << "the loss was reported more than once";
 
-    EXPECT_TRUE(ts::ReturnsWithin([&] {
-        output->stop();
-        output->close();
-    })) << "stop or close hung without a server";
-    output.reset();
+    EXPECT_TRUE(ts::ReturnsWithin([&] { output->stop(); })) << "stop hung without a server";
 
-    // No server: a new open fails cleanly; once the server is back it plays again.
+    // No server: opening fails cleanly; once the server is back the same output plays again.
+    EXPECT_FALSE(output->open());
     std::unique_ptr<quorvel::AudioOutput> refused = NewOutput();
     ASSERT_NE(refused, nullptr);
     EXPECT_FALSE(refused->open());
     refused->close();
     ASSERT_TRUE(server_->Start());
     ToneSource again;
-    std::unique_ptr<quorvel::AudioOutput> reopened = StartPlaying(again);
-    ASSERT_NE(reopened, nullptr) << "no playback after the server came back";
+    ASSERT_TRUE(output->open()) << "no connection after the server came back";
+    output->start(&ToneSource::Render, &again);
+    ASSERT_TRUE(output->isRunning());
+    ASSERT_TRUE(WaitUntil([&] { return again.calls.load() > 3; }))
+        << "no playback after the server came back";
+    std::unique_ptr<quorvel::AudioOutput> reopened = std::move(output);
     const std::string recording = File("after_restart.wav");
     ASSERT_TRUE(Record(*server_, recording, 1.0));
     const std::vector<double> sound = RecordedSound(recording);
