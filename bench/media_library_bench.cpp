@@ -22,7 +22,12 @@
 
 #include "audio_fixtures.h"
 #include "plugin_library.h"
+// GCC 12 at -O3 takes the tree writer's byte appends, inlined here, for overflows (a false
+// warning of that release).
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wstringop-overflow"
 #include "program_bench.h"
+#pragma GCC diagnostic pop
 #include "quorvel_media_library.h"
 
 namespace {
