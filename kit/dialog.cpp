@@ -225,7 +225,8 @@ void Dialog::BuildControls(const DialogTemplate& t) {
         if (c.kind == ControlKind::Static) {
             label = c.text;
         } else {
-            if (ShowsNoOwnName(c.kind) && !label.empty()) w->setAccessibleName(NameFromLabel(label));
+            if (ShowsNoOwnName(c.kind) && !label.empty())
+                w->setAccessibleName(NameFromLabel(label));
             label.clear();
         }
         if (c.id >= 0) controls_[c.id] = w;

@@ -60,9 +60,7 @@ class StripControlAccessible : public QAccessibleInterface,
 
     bool isValid() const override { return panel_ && panel_->VirtualControl(id_); }
     QObject* object() const override { return nullptr; }
-    QWindow* window() const override {
-        return panel_ ? panel_->window()->windowHandle() : nullptr;
-    }
+    QWindow* window() const override { return panel_ ? panel_->window()->windowHandle() : nullptr; }
     QAccessibleInterface* parent() const override {
         return panel_ ? QAccessible::queryAccessibleInterface(panel_.data()) : nullptr;
     }
@@ -109,6 +107,8 @@ QString StripControlAccessible::text(QAccessible::Text t) const {
     if (!panel_) return {};
     const Kind kind = KindOf(id_);
     if (kind == Kind::Text) {
+        // A text is read as it shows; what it is tells its description.
+        if (t == QAccessible::Description) return QString::fromLatin1(StripControlName(id_));
         if (t != QAccessible::Name && t != QAccessible::Value) return {};
         auto* text = dynamic_cast<kit::StaticText*>(control());
         return text ? QString::fromStdString(text->GetText()) : QString();
@@ -343,18 +343,30 @@ void SetStripEventSink(StripEventSink sink) {
 
 const char* StripControlName(int id) {
     switch (id) {
-        case kPauseButtonId: return "Pause";
-        case kPreviousButtonId: return "Previous";
-        case kNextButtonId: return "Next";
-        case kPlayButtonId: return "Play";
-        case kStopButtonId: return "Stop";
-        case kRepeatButtonId: return "Repeat";
-        case kShuffleButtonId: return "Shuffle";
-        case kSeekSliderId: return "Seek";
-        case kVolumeSliderId: return "Volume";
-        case kTimeTextId: return "Time";
-        case kStatusTextId: return "Status";
-        default: return "";
+        case kPauseButtonId:
+            return "Pause";
+        case kPreviousButtonId:
+            return "Previous";
+        case kNextButtonId:
+            return "Next";
+        case kPlayButtonId:
+            return "Play";
+        case kStopButtonId:
+            return "Stop";
+        case kRepeatButtonId:
+            return "Repeat";
+        case kShuffleButtonId:
+            return "Shuffle";
+        case kSeekSliderId:
+            return "Seek";
+        case kVolumeSliderId:
+            return "Volume";
+        case kTimeTextId:
+            return "Time";
+        case kStatusTextId:
+            return "Status";
+        default:
+            return "";
     }
 }
 

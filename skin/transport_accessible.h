@@ -29,7 +29,8 @@ void SetStripEventSink(StripEventSink sink);
 inline constexpr int kStripReadingOrder[] = {1005, 1009, 1010, 1006, 1007, 1008,
                                              1000, 1001, 1002, 1003, 1004};
 
-// The name a client reads for control `id` ("Play", "Seek", ...); empty for another id.
+// The name a client reads for control `id` ("Play", "Seek", ...); the time and status
+// texts are read as they show and described as "Time" and "Status". Empty for another id.
 const char* StripControlName(int id);
 
 // What the strip shows, as an accessibility client was last told it.

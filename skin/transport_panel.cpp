@@ -464,7 +464,8 @@ void TransportPanel::FocusControl(int id) {
 }
 
 void TransportPanel::PressControl(int id) {
-    if (auto* button = dynamic_cast<CommandButton*>(VirtualControl(id)); button && !button->IsGrayed())
+    if (auto* button = dynamic_cast<CommandButton*>(VirtualControl(id));
+        button && !button->IsGrayed())
         SendMainWindowCommand(button->commandId());
 }
 

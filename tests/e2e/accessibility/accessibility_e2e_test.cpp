@@ -45,8 +45,8 @@ class AccessibilityEndToEnd : public quorvel::test_support::DisplayEndToEndTest 
         DisplayEndToEndTest::SetUp();
         if (HasFatalFailure() || IsSkipped()) return;
         for (const QString& needed : {kBusLauncher, kRegistry, kPython})
-            ASSERT_TRUE(QFile::exists(needed)) << needed.toStdString()
-                                               << ": scripts/deps.sh installs it";
+            ASSERT_TRUE(QFile::exists(needed))
+                << needed.toStdString() << ": scripts/deps.sh installs it";
         ASSERT_NO_FATAL_FAILURE(StartBuses());
         wav_ = root_ / "heard.wav";
         InstallPortableProgram("[preferences]\naudio_system_name=WaveFile\n[wavefile]\npath=" +
@@ -121,7 +121,8 @@ class AccessibilityEndToEnd : public quorvel::test_support::DisplayEndToEndTest 
         return run;
     }
     // Polls the client until `done` holds for what it printed; the last run.
-    ClientRun ClientUntil(const QStringList& args, const std::function<bool(const ClientRun&)>& done) {
+    ClientRun ClientUntil(const QStringList& args,
+                          const std::function<bool(const ClientRun&)>& done) {
         ClientRun run;
         WaitFor([&] { return done(run = Client(args)); });
         return run;
@@ -132,7 +133,8 @@ class AccessibilityEndToEnd : public quorvel::test_support::DisplayEndToEndTest 
         WavContent wav;
         WaitFor([&] {
             wav = ReadWav(wav_.string(), Trailing::kRead);
-            return wav.channels > 0 && wav.samples.size() / static_cast<size_t>(wav.channels) >= frames;
+            return wav.channels > 0 &&
+                   wav.samples.size() / static_cast<size_t>(wav.channels) >= frames;
         });
         return wav;
     }
@@ -173,10 +175,10 @@ TEST_F(AccessibilityEndToEnd, ClientReadsTheStripPressesPlayAndSetsTheVolume) {
     const ClientRun set = Client({"set", "Volume", "-12"});
     ASSERT_EQ(set.exitCode, 0) << set.out.toStdString();
     EXPECT_EQ(set.out, "-12");
-    EXPECT_EQ(ClientUntil({"tree"}, [](const ClientRun& run) {
-                  return run.out.contains("| -12.00dB");
-              }).exitCode,
-              0);
+    EXPECT_EQ(
+        ClientUntil({"tree"}, [](const ClientRun& run) { return run.out.contains("| -12.00dB"); })
+            .exitCode,
+        0);
 
     // "Play" through its accessible action: the tone is heard, 12 dB down (a quarter of the
     // tone's amplitude as written), and the seek slider's value moves on.

@@ -153,10 +153,11 @@ TEST_F(DialogTest, ControlsWithoutTextTakeTheNameOfTheLabelBeforeThem) {
     const struct {
         int id;
         const char* name;
-    } cases[] = {{10, "Name"}, {11, "Rock & roll"}, {12, ""},
-                 {13, "Folders"}, {14, "Browse"}, {15, ""}};
+    } cases[] = {{10, "Name"},    {11, "Rock & roll"}, {12, ""},
+                 {13, "Folders"}, {14, "Browse"},      {15, ""}};
     for (const auto& c : cases) {
-        QAccessibleInterface* control = QAccessible::queryAccessibleInterface(dialog->Control(c.id));
+        QAccessibleInterface* control =
+            QAccessible::queryAccessibleInterface(dialog->Control(c.id));
         ASSERT_NE(control, nullptr) << c.id;
         EXPECT_EQ(control->text(QAccessible::Name), c.name) << c.id;
     }

@@ -186,8 +186,7 @@ TEST_F(ViewTest, AccessibleTableReadsRowsAndCellsAsShown) {
         }
     }
     EXPECT_FALSE(model.cell(1, 16).empty());
-    EXPECT_EQ(model.headerData(16, Qt::Horizontal, Qt::AccessibleTextRole).toString(),
-              "File path");
+    EXPECT_EQ(model.headerData(16, Qt::Horizontal, Qt::AccessibleTextRole).toString(), "File path");
 }
 
 TEST_F(ViewTest, ContextMenuNeedsASelectedRowAndEnablesPasteOnlyWithCopiedTracks) {

@@ -153,6 +153,8 @@ TEST_F(TransportAccessibleTest, TreeListsTheControlsLeftToRightWithNamesAndRoles
         EXPECT_EQ(strip_->child(i), c) << "the same interface every time";
         EXPECT_TRUE(c->isValid());
     }
+    EXPECT_EQ(strip_->child(0)->text(QAccessible::Description), "Time");
+    EXPECT_EQ(strip_->child(4)->text(QAccessible::Description), "Status");
     // Where a client finds a control on the screen, and which one is under a point.
     QAccessibleInterface* play = Child("Play");
     const QRect placed = panel_->VirtualControl(skin::kPlayButtonId)->GetPosition();
@@ -169,8 +171,8 @@ TEST_F(TransportAccessibleTest, ButtonsPressThroughTheirActionAndTogglesShowThei
         const char* name;
         int command;
     } buttons[] = {
-        {"Pause", res::kCmdPause}, {"Previous", res::kCmdPrevious}, {"Next", res::kCmdNext},
-        {"Play", res::kCmdPlay},   {"Stop", res::kCmdStop},         {"Repeat", res::kCmdRepeat},
+        {"Pause", res::kCmdPause},     {"Previous", res::kCmdPrevious}, {"Next", res::kCmdNext},
+        {"Play", res::kCmdPlay},       {"Stop", res::kCmdStop},         {"Repeat", res::kCmdRepeat},
         {"Shuffle", res::kCmdShuffle},
     };
     for (const auto& b : buttons) {
