@@ -59,7 +59,9 @@ void TrayIcon::SetTrack(const TrackTexts& texts) {
 
 void TrayIcon::Activate(QSystemTrayIcon::ActivationReason reason) {
     switch (reason) {
+        // A second click soon after the first comes as a double click: each one toggles.
         case QSystemTrayIcon::Trigger:
+        case QSystemTrayIcon::DoubleClick:
             if (links_.toggleWindow) links_.toggleWindow();
             return;
         case QSystemTrayIcon::MiddleClick:
@@ -69,7 +71,7 @@ void TrayIcon::Activate(QSystemTrayIcon::ActivationReason reason) {
                                                                           : res::kCmdPlay);
             return;
         default:
-            return;  // the context menu opens by itself; a double click is two clicks
+            return;  // the context menu opens by itself
     }
 }
 

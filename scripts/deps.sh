@@ -25,6 +25,8 @@ packages=(
   # Private sound servers the output tests start, and the screen-reader bus and client
   # the accessibility test reads the window through.
   pipewire pipewire-bin wireplumber at-spi2-core python3-pyatspi
+  # A small XEmbed tray the tray icon's end-to-end test docks into.
+  trayer
 )
 if [ "${1:-}" = fuzz ]; then
   packages+=(clang libclang-rt-14-dev)

@@ -54,10 +54,12 @@ TEST_F(TrayIconTest, ClicksToggleTheWindowAndPlayOrPause) {
     tray->Activate(QSystemTrayIcon::MiddleClick);  // nothing open: starts playing
     loaded = true;
     tray->Activate(QSystemTrayIcon::MiddleClick);  // a track open: pauses or resumes it
+    tray->Activate(QSystemTrayIcon::DoubleClick);  // the second of two quick clicks
     tray->Activate(QSystemTrayIcon::Context);      // the menu opens by itself
     // The tray itself emits the signal.
     emit tray->icon().activated(QSystemTrayIcon::Trigger);
-    EXPECT_EQ(sent, (std::vector<int>{kToggle, res::kCmdPlay, res::kCmdPause, kToggle}));
+    EXPECT_EQ(sent,
+              (std::vector<int>{kToggle, res::kCmdPlay, res::kCmdPause, kToggle, kToggle}));
 }
 
 TEST_F(TrayIconTest, WheelStepsTheVolumeByNotches) {
