@@ -23,6 +23,8 @@ void MainDialog::StartLibrary() {
     state_.library = std::make_unique<windows::LibraryHost>(library);
     SendMusicFolders();
     commands_[res::kCmdMediaLibrary] = [this] { OpenLibrary(); };
+    // The menu greyed the item when it was attached, before the library was there.
+    if (state_.menu) state_.menu->EnableItem(res::kCmdMediaLibrary, true);
 }
 
 void MainDialog::SendMusicFolders() {

@@ -120,7 +120,8 @@ TEST_F(MainMenuTest, ChosenItemsReachTheirCommandsAndCheckMarksFollowTheRefresh)
 
 TEST_F(MainMenuTest, OnlyItemsWhoseWindowOrFileTaskIsMissingAreGreyed) {
     MainDialog* window = Open();
-    const std::set<int> greyed{res::kHeaderTextFile, res::kHeaderOnline};
+    // No media library plugin is loaded here: its window has nothing to show.
+    const std::set<int> greyed{res::kHeaderTextFile, res::kHeaderOnline, res::kCmdMediaLibrary};
     for (int id : Menu().CommandIds()) {
         const bool expectGreyed = greyed.count(id) != 0;
         // Paste, Undo and Redo have their operations but stay grey while nothing has been

@@ -392,6 +392,30 @@ TEST_F(LibraryWindowTest, TheHostTellsTheFoldersOnceAndReadsTheLibraryAgainOnlyW
     EXPECT_EQ(host_->Index().size(), 8u);
 }
 
+TEST(LibraryRows, ManyTracksComeFromOnePassInTheOrderAskedAndVanishedOnesAreLeftOut) {
+    // Beyond a few thousand tracks the rows come from one pass over the library instead
+    // of a look-up each; both give the same rows.
+    std::vector<StoredTrack> stored;
+    for (int i = 0; i < 2500; ++i)
+        stored.push_back({"/m/" + std::to_string(10000 + i) + ".flac", "FLAC",
+                          "Track " + std::to_string(i), "A", "B", "", "", i + 1, 2000});
+    FakeLibrary library(stored);
+    for (size_t count : {size_t{3}, stored.size()}) {
+        std::vector<std::string> paths;
+        for (size_t i = 0; i < count; ++i) paths.push_back(stored[count - 1 - i].path);
+        paths.insert(paths.begin() + 1, "/m/gone.flac");
+        const int lookupsBefore = library.lookups;
+        std::vector<playlist::ReadRow> rows = windows::LibraryRows(library, paths, 5);
+        ASSERT_EQ(rows.size(), count);
+        EXPECT_EQ(library.lookups - lookupsBefore, count < 100 ? static_cast<int>(count) + 1 : 0);
+        for (size_t i = 0; i < count; ++i) {
+            ASSERT_TRUE(rows[i].cells.has_value());
+            EXPECT_EQ((*rows[i].cells)[16], stored[count - 1 - i].path);
+            EXPECT_EQ((*rows[i].cells)[1], std::to_string(6 + i));  // "#" of row 5 + i
+        }
+    }
+}
+
 TEST(LibraryLookup, TheFirstMediaLibraryRecordThatOpensOneIsUsed) {
     static FakeLibrary* made = nullptr;
     static quorvel::MediaLibraryRecord announceOnly{"media_library", nullptr};
