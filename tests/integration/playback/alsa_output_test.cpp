@@ -29,6 +29,7 @@ using Clock = std::chrono::steady_clock;
 namespace fixtures = quorvel::fixtures;
 
 constexpr double kToneHz = 1000.0;
+constexpr std::chrono::milliseconds kQuiet{1200};
 
 // Renders a steady tone and counts what the output asks for.
 struct ToneSource {
@@ -136,10 +137,12 @@ TEST_F(AlsaDevices, FileDeviceRecordsTheToneAndPauseHoldsTheFlow) {
 
     output->setPaused(true);
     auto recorded = [&] { return std::filesystem::file_size(raw); };
-    ASSERT_TRUE(SettlesWithin([&] { return tone.calls.load(); }, std::chrono::milliseconds(400)))
+    // Longer than the pauses the output makes on a device that takes audio faster than
+    // real time (at most a buffer ahead), so only a paused output stays this quiet.
+    ASSERT_TRUE(SettlesWithin([&] { return tone.calls.load(); }, kQuiet))
         << "the output went on asking for audio while paused";
     const auto pausedSize = recorded();
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    std::this_thread::sleep_for(kQuiet);
     EXPECT_EQ(recorded(), pausedSize) << "audio reached the device while paused";
 
     output->setPaused(false);
@@ -193,7 +196,7 @@ TEST_F(AlsaDevices, DeviceThatFailsMidTrackIsReportedOnceAndTheFlowEnds) {
     output->start(&ToneSource::Render, &tone);
 
     EXPECT_TRUE(WaitUntil([&] { return lost.count() >= 1; })) << "the failure was not reported";
-    EXPECT_TRUE(SettlesWithin([&] { return tone.calls.load(); }, std::chrono::milliseconds(300)))
+    EXPECT_TRUE(SettlesWithin([&] { return tone.calls.load(); }, kQuiet))
         << "the output went on after reporting the loss";
     std::this_thread::sleep_for(std::chrono::milliseconds(200));
     ASSERT_EQ(lost.count(), 1u);
