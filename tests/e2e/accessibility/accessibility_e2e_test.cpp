@@ -145,18 +145,18 @@ class AccessibilityEndToEnd : public quorvel::test_support::DisplayEndToEndTest 
 };
 
 TEST_F(AccessibilityEndToEnd, ClientReadsTheStripPressesPlayAndSetsTheVolume) {
-    const std::string tone = (root_ / "tone.flac").string();
-    quorvel::fixtures::ToneSpec spec;
-    spec.frequency = kToneHz;
-    spec.seconds = 30.0;
-    ASSERT_TRUE(quorvel::fixtures::WriteFlacTone(tone, spec));
+    const std::string track = (root_ / "tone.flac").string();
+    quorvel::fixtures::ToneSpec tone;
+    tone.frequency = kToneHz;
+    tone.seconds = 30.0;
+    ASSERT_TRUE(quorvel::fixtures::WriteFlacTone(track, tone));
 
     QProcessEnvironment env = Shared();
     env.insert("QT_LINUX_ACCESSIBILITY_ALWAYS_ON", "1");
     env.insert("QT_ACCESSIBILITY", "1");
     QProcess* player = Start(program_, {}, env);
     ASSERT_TRUE(WaitUntilListening(player));
-    EXPECT_EQ(Finish(Start(program_, {"--add", QString::fromStdString(tone)})), 0);
+    EXPECT_EQ(Finish(Start(program_, {"--add", QString::fromStdString(track)})), 0);
 
     // The tree: the strip with its named controls, and the added row as table cells.
     const ClientRun tree = ClientUntil({"tree"}, [](const ClientRun& run) {
@@ -191,7 +191,7 @@ TEST_F(AccessibilityEndToEnd, ClientReadsTheStripPressesPlayAndSetsTheVolume) {
     const auto analysed = quorvel::fixtures::AnalyseChannel(second, 2, 0, kRate);
     EXPECT_NEAR(analysed.frequency, kToneHz, 5);
     EXPECT_NEAR(quorvel::fixtures::ToneAmplitude(second, 2, 0, kRate, kToneHz),
-                spec.amplitude * std::pow(10.0, -12.0 / 20.0), 0.02);
+                tone.amplitude * std::pow(10.0, -12.0 / 20.0), 0.02);
     const ClientRun seek = ClientUntil({"value", "Seek"}, [](const ClientRun& run) {
         return run.exitCode == 0 && run.out.toDouble() > 0.5;
     });
