@@ -1,7 +1,9 @@
 #include "pipewire_connection.h"
 
+#include <pipewire/extensions/metadata.h>
 #include <pipewire/pipewire.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <mutex>
 
@@ -19,19 +21,50 @@ void InitLibraryOnce() {
 
 struct SinkQuery {
     pw_thread_loop* loop = nullptr;
+    pw_registry* registry = nullptr;
     int syncSeq = -1;
     bool done = false;
-    std::vector<SinkInfo> sinks;
+    ServerInfo info;
+    // The server's "settings" metadata, bound while the query runs: it tells the graph's rate.
+    pw_metadata* settings = nullptr;
+    spa_hook settingsHook{};
 };
 
-void OnGlobal(void* data, uint32_t /*id*/, uint32_t /*permissions*/, const char* type,
+int OnProperty(void* data, uint32_t subject, const char* key, const char* /*type*/,
+               const char* value) {
+    if (subject == PW_ID_CORE && key && value && std::strcmp(key, "clock.rate") == 0) {
+        static_cast<SinkQuery*>(data)->info.rate = static_cast<unsigned>(std::strtoul(value, nullptr, 10));
+    }
+    return 0;
+}
+
+void BindSettings(SinkQuery& query, uint32_t id) {
+    static const pw_metadata_events events = [] {
+        pw_metadata_events e{};
+        e.version = PW_VERSION_METADATA_EVENTS;
+        e.property = &OnProperty;
+        return e;
+    }();
+    query.settings = static_cast<pw_metadata*>(
+        pw_registry_bind(query.registry, id, PW_TYPE_INTERFACE_Metadata, PW_VERSION_METADATA, 0));
+    if (query.settings) pw_metadata_add_listener(query.settings, &query.settingsHook, &events, &query);
+}
+
+void OnGlobal(void* data, uint32_t id, uint32_t /*permissions*/, const char* type,
               uint32_t /*version*/, const spa_dict* props) {
-    if (!props || std::strcmp(type, PW_TYPE_INTERFACE_Node) != 0) return;
+    auto* query = static_cast<SinkQuery*>(data);
+    if (!props) return;
+    if (std::strcmp(type, PW_TYPE_INTERFACE_Metadata) == 0 && !query->settings) {
+        const char* name = spa_dict_lookup(props, PW_KEY_METADATA_NAME);
+        if (name && std::strcmp(name, "settings") == 0) BindSettings(*query, id);
+        return;
+    }
+    if (std::strcmp(type, PW_TYPE_INTERFACE_Node) != 0) return;
     const char* mediaClass = spa_dict_lookup(props, PW_KEY_MEDIA_CLASS);
     const char* name = spa_dict_lookup(props, PW_KEY_NODE_NAME);
     if (!mediaClass || !name || std::strcmp(mediaClass, "Audio/Sink") != 0) return;
     const char* description = spa_dict_lookup(props, PW_KEY_NODE_DESCRIPTION);
-    static_cast<SinkQuery*>(data)->sinks.push_back({name, description ? description : ""});
+    query->info.sinks.push_back({name, description ? description : ""});
 }
 
 void OnDone(void* data, uint32_t id, int seq) {
@@ -90,7 +123,7 @@ void PipeWireConnection::Disconnect() {
     loop_ = nullptr;
 }
 
-std::vector<SinkInfo> PipeWireConnection::ListSinks() {
+ServerInfo PipeWireConnection::Query() {
     if (!core_) return {};
     SinkQuery query;
     query.loop = loop_;
@@ -106,18 +139,27 @@ std::vector<SinkInfo> PipeWireConnection::ListSinks() {
     pw_thread_loop_lock(loop_);
     pw_registry* registry = pw_core_get_registry(core_, PW_VERSION_REGISTRY, 0);
     if (registry) {
+        query.registry = registry;
         pw_core_add_listener(core_, &coreHook, &coreEvents, &query);
         pw_registry_add_listener(registry, &registryHook, &registryEvents, &query);
-        query.syncSeq = pw_core_sync(core_, PW_ID_CORE, 0);
-        while (!query.done) {
-            if (pw_thread_loop_timed_wait(loop_, kAnswerSeconds) != 0) break;
+        // The first round trip brings the objects; the second the settings bound meanwhile.
+        for (int round = 0; round < 2; ++round) {
+            query.done = false;
+            query.syncSeq = pw_core_sync(core_, PW_ID_CORE, 0);
+            while (!query.done) {
+                if (pw_thread_loop_timed_wait(loop_, kAnswerSeconds) != 0) break;
+            }
+        }
+        if (query.settings) {
+            spa_hook_remove(&query.settingsHook);
+            pw_proxy_destroy(reinterpret_cast<pw_proxy*>(query.settings));
         }
         spa_hook_remove(&registryHook);
         spa_hook_remove(&coreHook);
         pw_proxy_destroy(reinterpret_cast<pw_proxy*>(registry));
     }
     pw_thread_loop_unlock(loop_);
-    return query.sinks;
+    return query.info;
 }
 
 }  // namespace pipewire_output

@@ -17,6 +17,11 @@ struct SinkInfo {
     std::string description;  // node.description, what the user reads
 };
 
+struct ServerInfo {
+    std::vector<SinkInfo> sinks;  // the audio sinks, in the server's order
+    unsigned rate = 0;            // the graph's rate in Hz, 0 when the server did not say
+};
+
 class PipeWireConnection {
   public:
     PipeWireConnection() = default;
@@ -29,8 +34,8 @@ class PipeWireConnection {
     void Disconnect();
     bool connected() const { return core_ != nullptr; }
 
-    // Takes the loop's lock itself. The audio sinks the server lists now, in its order.
-    std::vector<SinkInfo> ListSinks();
+    // Takes the loop's lock itself. What the server tells now.
+    ServerInfo Query();
 
     pw_thread_loop* loop() const { return loop_; }
     pw_core* core() const { return core_; }

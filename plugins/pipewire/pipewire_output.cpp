@@ -16,11 +16,10 @@ namespace pipewire_output {
 namespace {
 
 constexpr int kChannels = 2;
-constexpr uint32_t kRate = 48000;
 constexpr size_t kStride = sizeof(float) * kChannels;
 // The quantum asked for: about 85 ms per request, so that the player and the server sleep
 // between requests. A server whose largest quantum is smaller gives that instead.
-constexpr const char kLatency[] = "4096/48000";
+constexpr unsigned kLatencyFrames = 4096;
 // The largest piece rendered at once; a bigger request is filled in several.
 constexpr size_t kChunkFrames = 8192;
 // How long start() waits for the server to take the stream.
@@ -105,15 +104,17 @@ bool PipeWireOutput::open() {
     if (!connection_.Connect()) return false;
     const std::string stored = output_common::ReadSetting(kSection, kNodeKey, "");
     target_.clear();
-    for (const SinkInfo& sink : connection_.ListSinks()) {
+    const ServerInfo server = connection_.Query();
+    for (const SinkInfo& sink : server.sinks) {
         if (sink.name == stored) target_ = stored;
     }
+    // The graph's own rate when it runs at 44.1 kHz spares resampling the CD rate twice.
+    rate_.store(server.rate == 44100 ? 44100.0 : 48000.0, std::memory_order_release);
     render_.assign(kChunkFrames * kChannels, 0.0);
     pw_thread_loop_lock(connection_.loop());
     pw_core_add_listener(connection_.core(), &events_->core, &Events::CoreEvents(), this);
     events_->coreHooked = true;
     pw_thread_loop_unlock(connection_.loop());
-    rate_.store(kRate, std::memory_order_release);
     return true;
 }
 
@@ -131,11 +132,12 @@ void PipeWireOutput::close() {
 void PipeWireOutput::start(quorvel::RenderCallback callback, void* context) {
     if (!connection_.connected() || !callback || stream_) return;
     pw_thread_loop* loop = connection_.loop();
+    const auto rate = static_cast<uint32_t>(rate_.load());
     pw_properties* props = pw_properties_new(
         PW_KEY_MEDIA_TYPE, "Audio", PW_KEY_MEDIA_CATEGORY, "Playback", PW_KEY_MEDIA_ROLE, "Music",
-        PW_KEY_APP_NAME, "Quorvel", PW_KEY_APP_ICON_NAME, "quorvel", PW_KEY_NODE_LATENCY, kLatency,
-        nullptr);
+        PW_KEY_APP_NAME, "Quorvel", PW_KEY_APP_ICON_NAME, "quorvel", nullptr);
     if (!props) return;
+    pw_properties_setf(props, PW_KEY_NODE_LATENCY, "%u/%u", kLatencyFrames, rate);
     if (!target_.empty()) pw_properties_set(props, PW_KEY_TARGET_OBJECT, target_.c_str());
     callback_ = callback;
     context_ = context;
@@ -146,7 +148,7 @@ void PipeWireOutput::start(quorvel::RenderCallback callback, void* context) {
     spa_pod_builder builder = SPA_POD_BUILDER_INIT(podSpace, sizeof(podSpace));
     spa_audio_info_raw format{};
     format.format = SPA_AUDIO_FORMAT_F32;
-    format.rate = kRate;
+    format.rate = rate;
     format.channels = kChannels;
     format.position[0] = SPA_AUDIO_CHANNEL_FL;
     format.position[1] = SPA_AUDIO_CHANNEL_FR;

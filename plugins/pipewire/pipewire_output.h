@@ -1,6 +1,7 @@
 // The "PipeWire" output: plays through the PipeWire sink chosen on the settings page (the
 // server's default when none is chosen or the chosen one is gone) as 32-bit float stereo
-// at 48000 Hz, PipeWire's own graph rate, with the media role "Music". PipeWire's
+// at the graph's rate (44100 Hz when the server runs at that, else 48000 Hz), with the
+// media role "Music". PipeWire's
 // real-time thread asks for audio about every 85 ms and each request is filled from the
 // render callback there: no lock but the host's own, no allocation, no waiting.
 #pragma once

@@ -13,7 +13,7 @@ std::vector<output_common::DeviceChoice> ListSinks() {
     std::vector<output_common::DeviceChoice> choices{{"", "Default"}};
     pipewire_output::PipeWireConnection connection;
     if (!connection.Connect()) return choices;
-    for (const pipewire_output::SinkInfo& sink : connection.ListSinks()) {
+    for (const pipewire_output::SinkInfo& sink : connection.Query().sinks) {
         choices.push_back({sink.name, sink.description.empty() ? sink.name : sink.description});
     }
     return choices;
