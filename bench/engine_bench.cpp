@@ -288,7 +288,8 @@ void MeasurePipeWire(SettingsFile& settings, const quorvel::fixtures::TempDir& d
     }
     const std::string folder = dir.file("pipewire");
     std::filesystem::create_directory(folder);
-    PrivatePipeWire server(folder);
+    // At the files' rate, as the PulseAudio server's null sink above: nothing resampled.
+    PrivatePipeWire server(folder, kRate);
     if (!server.ready()) {
         std::printf("PipeWire: the private server did not start\n");
         return;
