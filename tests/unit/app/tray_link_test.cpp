@@ -113,9 +113,11 @@ TEST_F(TrayLinkTest, MenuAndClicksDriveTheWindow) {
     link.tray().Activate(QSystemTrayIcon::Trigger);
     EXPECT_TRUE(ServeUntil([&] { return window->isVisible(); }));
 
+    QPointer<MainDialog> alive(window);
     MenuItem(link, "Exit")->trigger();
     EXPECT_EQ(state_.handle, nullptr);
     EXPECT_EQ(quitCodes_, std::vector<int>{0});
+    EXPECT_TRUE(ServeUntil([&] { return alive.isNull(); }));
     // Once the window is gone the tray does nothing.
     MenuItem(link, "Play")->trigger();
     link.tray().Activate(QSystemTrayIcon::Trigger);
@@ -126,8 +128,10 @@ TEST_F(TrayLinkTest, WithoutATrayTheCloseBoxStillExits) {
     MainDialog* window = OpenPlayable();
     TrayLink link(state_, *settings_, QDBusConnection(QStringLiteral("no bus")));
     ASSERT_FALSE(link.tray().shown());  // the tests' offscreen platform has no tray
+    QPointer<MainDialog> alive(window);
     window->close();
-    EXPECT_TRUE(ServeUntil([&] { return state_.handle == nullptr; }));
+    EXPECT_TRUE(ServeUntil([&] { return alive.isNull(); }));
+    EXPECT_EQ(quitCodes_, std::vector<int>{0});
 }
 
 TEST_F(TrayLinkTest, NewTracksAreToldWhileTheWindowIsNotInFront) {
