@@ -76,8 +76,10 @@ TEST_F(ModalExitEndToEnd, AnExitWhileAModalDialogIsOpenClosesItAndSavesLikeExit)
         {"colour dialog",
          [&](QProcess* p) {
              if (OpenWindow(p, "ctrl+p").isEmpty()) return QString();
-             // From the page tree back to the General page's font colour button.
-             Xdotool({"key", "--delay", "300", "shift+Tab", "shift+Tab"});
+             // From the page tree back over the desktop check boxes and "Set default
+             // colors" to the General page's font colour button.
+             Xdotool({"key", "--delay", "300", "shift+Tab", "shift+Tab", "shift+Tab",
+                      "shift+Tab", "shift+Tab"});
              return OpenWindow(p, "space");
          },
          true},

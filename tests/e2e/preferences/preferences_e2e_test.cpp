@@ -77,9 +77,11 @@ TEST_F(PreferencesEndToEnd, OutputChosenWhilePlayingTakesOverWhereTheTrackWas) {
     ASSERT_TRUE(Press(player, "alt+o", 2));
     ASSERT_TRUE(Press(player, "p", 2));
     ASSERT_TRUE(WaitFor([&] { return Setting("last_page") == "0"; }));
-    // The tree has the focus: down to "Playback", there while a track plays. Back from the
+    // The tree has the focus: down past "Media library" (the media library plugin is
+    // installed) to "Playback", there while a track plays. Back from the
     // tree to its ReplayGain mode (the gains after it are disabled while it is off), "Track",
     // then on through the gains, which the mode enabled, and the clipping guard to the tree.
+    ASSERT_TRUE(PressUntil("Down", "last_page", "1"));
     ASSERT_TRUE(PressUntil("Down", "last_page", "4"));
     Xdotool({"key", "--delay", "300", "shift+Tab", "t", "Tab", "Down", "Down", "Down", "Tab", "Up",
              "Tab", "space", "Tab"});
