@@ -103,6 +103,9 @@ class MainWindowTest : public ::testing::Test {
     }
     void TearDown() override {
         if (state_.handle) Exit();
+        // A window closed by the test itself may still wait for its deferred delete; it
+        // must go while the state it points at is alive.
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         kit::SetUi(nullptr);
         fs::remove_all(folder_);
     }
