@@ -1,11 +1,12 @@
 // The main window's side of the media library: the plugin's library opened once the window
-// shows (start-up does not wait for its database), the music folders handed over, and the
-// library window opened by its command.
+// shows (start-up does not wait for its database), the music folders handed over, the
+// library window opened by its command, and its tracks dropped on the playlist inserted.
 #include <QTimer>
 
 #include "app/main_window.h"
 #include "resources/resource_ids.h"
 #include "settings/settings_file.h"
+#include "windows/library_rows.h"
 #include "windows/selected_tracks.h"
 
 namespace {
@@ -22,6 +23,13 @@ void MainDialog::StartLibrary() {
     if (!library) return;
     state_.library = std::make_unique<windows::LibraryHost>(library);
     SendMusicFolders();
+    if (state_.playlistView)
+        state_.playlistView->SetLibraryDropHandler(
+            [this](const std::vector<std::string>& paths, int row) {
+                if (state_.library && state_.playlistView)
+                    windows::InsertIntoPlaylist(state_.playlistView->playlist(),
+                                                state_.library->library(), paths, row);
+            });
     commands_[res::kCmdMediaLibrary] = [this] { OpenLibrary(); };
     // The menu greyed the item when it was attached, before the library was there.
     if (state_.menu) state_.menu->EnableItem(res::kCmdMediaLibrary, true);
@@ -54,5 +62,6 @@ void MainDialog::EndLibrary() {
     // The window reads the library's index; the library's threads use the plugins. Both go
     // here, on the UI thread, before the plugins are unloaded.
     windows::LibraryWindow::Close(state_.libraryWindow);
+    if (state_.playlistView) state_.playlistView->SetLibraryDropHandler(nullptr);
     state_.library.reset();
 }

@@ -18,6 +18,14 @@ QStringList LocalPaths(const QMimeData* data) {
         if (url.isLocalFile()) paths << url.toLocalFile();
     return paths;
 }
+
+bool CarriesLibraryTracks(const QMimeData* data) {
+    return data && data->hasFormat(QString::fromLatin1(kLibraryTracksMime));
+}
+
+bool Droppable(const QMimeData* data) {
+    return CarriesLibraryTracks(data) || !LocalPaths(data).isEmpty();
+}
 }  // namespace
 
 PlaylistTable::PlaylistTable(QWidget* parent) : QTableView(parent) {
@@ -107,7 +115,7 @@ void PlaylistTable::mouseReleaseEvent(QMouseEvent* event) {
 }
 
 void PlaylistTable::dragEnterEvent(QDragEnterEvent* event) {
-    if (LocalPaths(event->mimeData()).isEmpty()) {
+    if (!Droppable(event->mimeData())) {
         event->ignore();
         return;
     }
@@ -115,7 +123,7 @@ void PlaylistTable::dragEnterEvent(QDragEnterEvent* event) {
 }
 
 void PlaylistTable::dragMoveEvent(QDragMoveEvent* event) {
-    if (LocalPaths(event->mimeData()).isEmpty()) {
+    if (!Droppable(event->mimeData())) {
         event->ignore();
         return;
     }
@@ -123,6 +131,12 @@ void PlaylistTable::dragMoveEvent(QDragMoveEvent* event) {
 }
 
 void PlaylistTable::dropEvent(QDropEvent* event) {
+    if (CarriesLibraryTracks(event->mimeData())) {
+        event->acceptProposedAction();
+        emit libraryTracksDropped(event->mimeData()->data(QString::fromLatin1(kLibraryTracksMime)),
+                                  RowAt(event->position().toPoint()));
+        return;
+    }
     QStringList paths = LocalPaths(event->mimeData());
     if (paths.isEmpty()) {
         event->ignore();

@@ -1,13 +1,18 @@
 // The list of the playlist window: a table over the playlist model with the window's own
 // handling of some inputs. Control+A selects every row; Shift with the wheel does not
 // scroll; dragging selected rows reports where they would land and where they were
-// dropped; files dropped from the desktop are reported as paths. UI thread only.
+// dropped; files dropped from the desktop are reported as paths, tracks dragged from the
+// library window as their paths and the row they were dropped on. UI thread only.
 #pragma once
 
 #include <QStringList>
 #include <QTableView>
 
 namespace playlist {
+
+// The drag form of library tracks: their paths, one a line, as the library holds them.
+// Such a drag carries file links as well, for other programs.
+inline constexpr char kLibraryTracksMime[] = "application/x-quorvel-library-tracks";
 
 class PlaylistTable : public QTableView {
     Q_OBJECT
@@ -28,6 +33,9 @@ class PlaylistTable : public QTableView {
     void rowDragDropped(int row);
     // Local paths dropped from outside, in the order the desktop gave them.
     void filesDropped(const QStringList& paths);
+    // Library tracks dropped: their paths (kLibraryTracksMime's text) and the row under the
+    // pointer, or -1 below the rows.
+    void libraryTracksDropped(const QByteArray& paths, int row);
     // A context menu was asked for over the rows (not the header), in global coordinates.
     void rowMenuRequested(QPoint globalPos);
     // A double click in the list below the last row (or in an empty list); one on a row is

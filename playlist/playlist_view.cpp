@@ -99,6 +99,8 @@ PlaylistView::PlaylistView(QWidget* parent, SettingsFile& settings, std::string 
             [this](const QString& text) { TellLater("Quorvel error", text.toStdString()); });
     connect(table_, &PlaylistTable::rowDragMoved, this, &PlaylistView::OnRowDragMoved);
     connect(table_, &PlaylistTable::rowDragDropped, this, &PlaylistView::OnRowDragDropped);
+    connect(table_, &PlaylistTable::libraryTracksDropped, this,
+            &PlaylistView::OnLibraryTracksDropped);
     connect(table_, &PlaylistTable::filesDropped, this, [this](const QStringList& dropped) {
         std::vector<std::string> paths;
         for (const QString& path : dropped) paths.push_back(path.toStdString());
@@ -383,6 +385,16 @@ void PlaylistView::DropFiles(const std::vector<std::string>& paths) {
     if (count == 0) return;
     playlist_.SelectRows(first, count - 1, count - 1);
     table_->scrollTo(playlist_.model().index(count - 1, 0));
+}
+
+void PlaylistView::OnLibraryTracksDropped(const QByteArray& text, int row) {
+    std::vector<std::string> paths;
+    for (const QByteArray& line : text.split('\n'))
+        if (!line.isEmpty()) paths.push_back(line.toStdString());
+    if (!libraryDrop_) return DropFiles(paths);
+    // Files forwarded before the drop land before it, in a step of their own.
+    adder_->Finish();
+    libraryDrop_(paths, row);
 }
 
 void PlaylistView::OnRowDragMoved(int row) {

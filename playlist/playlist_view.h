@@ -99,6 +99,10 @@ class PlaylistView : public QWidget {
     // "Quorvel " away from the rows). The main window owns its title, so the view never
     // sets it itself: the window's refresh then knows what is shown and restores it.
     void SetDragTitleSink(std::function<void(const std::string& title)> sink);
+    // Inserts tracks dragged from the library window before row `row` (-1: after the last)
+    // with the library's cells. Without it such a drop adds the tracks as dropped files.
+    using LibraryDropHandler = std::function<void(const std::vector<std::string>& paths, int row)>;
+    void SetLibraryDropHandler(LibraryDropHandler handler) { libraryDrop_ = std::move(handler); }
 
     // The menus, for the window's own use and for tests (shown non-modally).
     QMenu* headerMenu() { return headerMenu_; }
@@ -117,6 +121,7 @@ class PlaylistView : public QWidget {
     void OnMenuCommand(int id);
     void OnRowDragMoved(int row);
     void OnRowDragDropped(int row);
+    void OnLibraryTracksDropped(const QByteArray& text, int row);
     // The files of another program's playlist; what it left out, or why it could not be
     // read, is told once the current event is over.
     std::vector<std::string> ForeignPlaylistFiles(const std::string& path);
@@ -136,6 +141,7 @@ class PlaylistView : public QWidget {
     std::map<int, std::function<void()>> handlers_;
     std::function<void(int)> mainWindowSink_;
     std::function<void(const std::string&)> dragTitleSink_;
+    LibraryDropHandler libraryDrop_;
     bool saved_ = false;
 };
 

@@ -6,6 +6,7 @@
 #include "playback/player_lock.h"
 #include "playlist/cell_text.h"
 #include "playlist/playlist.h"
+#include "playlist/row_store.h"
 #include "quorvel_plugin.h"
 
 namespace windows {
@@ -123,6 +124,31 @@ void SendToPlaylist(playlist::Playlist& list, quorvel::MediaLibrary& library,
         playback::PlayerLockGuard lock(playback::PlayerLock());
         list.player().PlayTrack(0, true);
     }
+}
+
+void InsertIntoPlaylist(playlist::Playlist& list, quorvel::MediaLibrary& library,
+                        const std::vector<std::string>& paths, int at) {
+    const int count = list.model().count();
+    if (at < 0 || at > count) at = count;
+    std::vector<playlist::ReadRow> rows = LibraryRows(library, paths, at);
+    if (rows.empty()) return;
+    playlist::RowStore store;
+    playback::PathList added;
+    for (playlist::ReadRow& row : rows) {
+        playlist::CellTexts& cells = *row.cells;
+        // Renumbering finds the current row by its old number: a new row must not carry it.
+        cells[kNumberCell].clear();
+        added.push_back(cells[playlist::kPathCell]);
+        store.append(cells, at);
+    }
+    const int inserted = store.size();
+    playlist::ChangeScope step(list, "Drop files");
+    list.SelectNone();
+    list.model().insertRows(at, std::move(store));
+    list.SelectRows(at, at + inserted - 1, at + inserted - 1);
+    list.SyncPathsAfterInsert(at, std::move(added));
+    list.Renumber();
+    list.ShowRow(at + inserted - 1);
 }
 
 }  // namespace windows

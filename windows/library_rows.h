@@ -1,6 +1,7 @@
 // Library tracks into the playlist: each track becomes the row an added file would, its
 // cells made by the same function from the texts the database holds (the file is not read
-// again), appended through the playlist's add path, one undo step a command.
+// again), appended through the playlist's add path or inserted where they were dropped, one
+// undo step a command.
 //
 // Threads: UI thread.
 #pragma once
@@ -31,5 +32,11 @@ std::vector<playlist::ReadRow> LibraryRows(quorvel::MediaLibrary& library,
 // Does `action` with the tracks at `paths`; the new rows end selected. Nothing for none.
 void SendToPlaylist(playlist::Playlist& list, quorvel::MediaLibrary& library,
                     const std::vector<std::string>& paths, LibraryAction action);
+
+// Inserts the tracks at `paths` before row `at` (after the last row when `at` is outside
+// the list) as one undo step, as a paste inserts rows: they end selected with the focus on
+// the last, and the current row stays on its file. Nothing for none.
+void InsertIntoPlaylist(playlist::Playlist& list, quorvel::MediaLibrary& library,
+                        const std::vector<std::string>& paths, int at);
 
 }  // namespace windows

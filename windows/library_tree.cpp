@@ -3,6 +3,8 @@
 #include <QMimeData>
 #include <QUrl>
 
+#include "playlist/playlist_table.h"
+
 namespace windows {
 
 namespace {
@@ -214,16 +216,22 @@ QModelIndex LibraryTreeModel::Find(const QStringList& names) const {
 }
 
 QStringList LibraryTreeModel::mimeTypes() const {
-    return {QStringLiteral("text/uri-list")};
+    return {QString::fromLatin1(playlist::kLibraryTracksMime), QStringLiteral("text/uri-list")};
 }
 
 QMimeData* LibraryTreeModel::mimeData(const QModelIndexList& indexes) const {
-    // The form the playlist takes files dropped from a file manager in.
+    // The playlist takes the paths and inserts the rows with the library's cells; other
+    // programs take the file links, as from a file manager.
     QList<QUrl> urls;
-    for (uint32_t track : TracksOf(indexes))
-        urls.push_back(QUrl::fromLocalFile(QString::fromStdString(index_->Path(track))));
+    QByteArray paths;
+    for (uint32_t track : TracksOf(indexes)) {
+        const std::string path = index_->Path(track);
+        urls.push_back(QUrl::fromLocalFile(QString::fromStdString(path)));
+        paths.append(path.data(), static_cast<qsizetype>(path.size())).append('\n');
+    }
     auto* data = new QMimeData;
     data->setUrls(urls);
+    data->setData(QString::fromLatin1(playlist::kLibraryTracksMime), paths);
     return data;
 }
 
