@@ -1,9 +1,10 @@
-// The library window over a library of 100,000 tracks held in memory by a media library
-// double with texts like a user's: how long the window takes to open and show its tree,
+// The library window over a library of 100,000 tracks, held in memory by a media library
+// double with texts like a user's, or with "real" in the real media_library.so over a
+// synthetic database (synthetic_library.h): how long the window takes to open and show its tree,
 // how long one keystroke in the search takes until the tree shows the result, how long a
 // switch of the first level takes, and how much the program's resident size grows.
 //
-// Run from the build folder: bench/bench_library_window_bench [tracks]
+// Run from the build folder: bench/bench_library_window_bench [tracks] [real]
 #include <QApplication>
 #include <QComboBox>
 #include <QElapsedTimer>
@@ -17,7 +18,10 @@
 #include <unistd.h>
 #include <vector>
 
+#include "audio_fixtures.h"
+#include "plugin_library.h"
 #include "settings/settings_file.h"
+#include "synthetic_library.h"
 #include "windows/library_window.h"
 
 namespace {
@@ -118,6 +122,22 @@ class BenchLibrary : public quorvel::MediaLibrary {
     std::vector<Track> tracks_;
 };
 
+// The real plugin over a synthetic database of `count` rows in `folder`; null when the
+// plugin is not built.
+quorvel::MediaLibrary* OpenRealLibrary(const std::string& folder, int count) {
+    using quorvel::test_support::PluginLibrary;
+    static const PluginLibrary plugin(quorvel::test_support::PluginPath("media_library"),
+                                      PluginLibrary::Unload::kNever);
+    auto* record = plugin.record<quorvel::MediaLibraryRecord>(quorvel::kMediaLibraryPrefix);
+    if (!record) return nullptr;
+    quorvel::test_support::SetSettingsFolder(folder + "/");
+    // The library is only read here: no file is scanned, no tag read.
+    quorvel::test_support::SetFileTagger([](const char*) -> void* { return nullptr; });
+    delete record->open();  // makes the empty database with its schema
+    if (!bench::FillSynthetic(folder + "/quorvel_library.db", count)) return nullptr;
+    return record->open();
+}
+
 void Settle() {
     for (int i = 0; i < 3; ++i) QCoreApplication::processEvents();
 }
@@ -147,7 +167,13 @@ int main(int argc, char** argv) {
     if (!mkdtemp(folder)) return 1;
     SettingsFile settings(std::string(folder) + "/quorvel.ini");
 
-    auto* library = new BenchLibrary(count);
+    const bool real = argc > 2 && std::string(argv[2]) == "real";
+    quorvel::MediaLibrary* library =
+        real ? OpenRealLibrary(folder, count) : new BenchLibrary(count);
+    if (!library) {
+        std::fprintf(stderr, "media_library.so not found or the database not written\n");
+        return 1;
+    }
     windows::LibraryHost host(library);
     {
         // The program has shown widgets of these kinds before: their first-use cost is not
@@ -173,7 +199,8 @@ int main(int argc, char** argv) {
     const double openMs = static_cast<double>(clock.nsecsElapsed()) / 1e6;
     Settle();
     const double afterOpen = ResidentMb();
-    std::printf("library window bench: %d tracks\n", count);
+    std::printf("library window bench: %d tracks (%s)\n", count,
+                real ? "media_library.so, synthetic database" : "in-memory double");
     std::printf("open (index built, tree shown): %.1f ms\n", openMs);
 
     struct Query {
