@@ -10,7 +10,9 @@
 // decoding itself (cycles, FIFO). The idle engine (decoding thread cycling with nothing
 // loaded) is shown too, also as CPU seconds per hour.
 //
-// Usage: bench_engine_bench [seconds of audio, default 60] [speed, default 1]
+// Usage: bench_engine_bench [seconds of audio, default 60] [speed, default 1] [devices]
+// With "devices" only the sound servers' and devices' figures are taken (PulseAudio, ALSA,
+// PipeWire): a run of those alone, without the Null output's.
 // Speed 1 is real time, the condition the overhead target refers to: the decoding thread
 // cycles every millisecond whatever the speed, so faster runs understate its share.
 // CPU time is the whole process's (std::clock), measured while nothing else of the bench
@@ -334,6 +336,67 @@ std::vector<EncodedFile> EncodeFiles(const quorvel::fixtures::TempDir& dir,
     return files;
 }
 
+// The engine alone and through the Null output: decoding, pacing, idle, every format.
+void MeasureNull(SettingsFile& settings, quorvel::fixtures::TempDir& dir,
+                 const quorvel::fixtures::ToneSpec& tone, const std::string& flac,
+                 const std::string& mp3, double seconds, double speed) {
+    const std::vector<EncodedFile> encoded = EncodeFiles(dir, tone);
+    std::printf("%.0f s of 44.1 kHz stereo FLAC and MP3 (192 kbit/s), outputs at %g x real time\n",
+                seconds, speed);
+    const Figure decode = DecodeAlone(flac);
+    const Figure null = NullOutputAlone(seconds, speed);
+    const Figure idle = IdleEngine(settings, seconds / speed);
+    const PlayFigures flacNull = PlayThroughEngine(settings, {flac});
+    const PlayFigures mp3Null = PlayThroughEngine(settings, {mp3});
+    // The same tone as an album of ten tracks, with and without gapless track changes.
+    std::vector<std::string> album;
+    for (int i = 0; i < 10; ++i) {
+        quorvel::fixtures::ToneSpec part = tone;
+        part.firstFrame = std::llround(seconds * kRate * i / 10);
+        part.seconds = seconds * (i + 1) / 10;
+        album.push_back(dir.file("track" + std::to_string(i) + ".flac"));
+        if (!quorvel::fixtures::WriteFlacTone(album.back(), part)) return;
+    }
+    const PlayFigures albumGapless = PlayThroughEngine(settings, album, true);
+    const PlayFigures albumApart = PlayThroughEngine(settings, album, false);
+    // The FFmpeg plugin loads its libraries on the first file it is asked to open: a cost
+    // once per run, not per second of audio, so it is taken (and shown) before the
+    // playback figures.
+    std::vector<std::pair<std::string, Figure>> firstOpen;
+    for (const EncodedFile& file : encoded) {
+        const double cpu = CpuSeconds();
+        const auto wall = Clock::now();
+        delete host::CreatePcmSource(file.path.c_str());
+        firstOpen.emplace_back(file.title,
+                               Figure{CpuSeconds() - cpu,
+                                      std::chrono::duration<double>(Clock::now() - wall).count()});
+    }
+    std::vector<std::pair<std::string, PlayFigures>> encodedNull;
+    for (const EncodedFile& file : encoded) {
+        encodedNull.emplace_back(file.title, PlayThroughEngine(settings, {file.path}));
+    }
+
+    Print("decoding FLAC alone", decode, seconds);
+    Print("Null output alone (pacing thread)", null, seconds);
+    Print("idle engine (nothing loaded)", idle, seconds);
+    std::printf("idle engine: %.3f CPU s per hour\n", idle.cpu / idle.wall * 3600.0);
+    PrintPlay("FLAC through the engine to Null", flacNull, seconds);
+    const Figure overhead{flacNull.callbacks.cpu + flacNull.decodingThread.cpu - decode.cpu,
+                          flacNull.process.wall};
+    Print("  engine overhead (callbacks + thread - decode)", overhead, seconds);
+    PrintPlay("MP3 through the engine to Null", mp3Null, seconds);
+    PrintPlay("FLAC as 10 tracks, gapless, to Null", albumGapless, seconds);
+    PrintPlay("FLAC as 10 tracks, gapless off, to Null", albumApart, seconds);
+    for (const auto& [title, open] : firstOpen) {
+        std::printf("first open of the %s file: %.3f CPU s, %.3f s wall (once per run)\n",
+                    title.c_str(), open.cpu, open.wall);
+    }
+    for (const auto& [title, play] : encodedNull) {
+        PrintPlay((title + " through the engine to Null").c_str(), play, seconds);
+    }
+
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -379,60 +442,8 @@ int main(int argc, char** argv) {
         return 1;
     }
 
-    const std::vector<EncodedFile> encoded = EncodeFiles(dir, tone);
-    std::printf("%.0f s of 44.1 kHz stereo FLAC and MP3 (192 kbit/s), outputs at %g x real time\n",
-                seconds, speed);
-    const Figure decode = DecodeAlone(flac);
-    const Figure null = NullOutputAlone(seconds, speed);
-    const Figure idle = IdleEngine(settings, seconds / speed);
-    const PlayFigures flacNull = PlayThroughEngine(settings, {flac});
-    const PlayFigures mp3Null = PlayThroughEngine(settings, {mp3});
-    // The same tone as an album of ten tracks, with and without gapless track changes.
-    std::vector<std::string> album;
-    for (int i = 0; i < 10; ++i) {
-        quorvel::fixtures::ToneSpec part = tone;
-        part.firstFrame = std::llround(seconds * kRate * i / 10);
-        part.seconds = seconds * (i + 1) / 10;
-        album.push_back(dir.file("track" + std::to_string(i) + ".flac"));
-        if (!quorvel::fixtures::WriteFlacTone(album.back(), part)) return 1;
-    }
-    const PlayFigures albumGapless = PlayThroughEngine(settings, album, true);
-    const PlayFigures albumApart = PlayThroughEngine(settings, album, false);
-    // The FFmpeg plugin loads its libraries on the first file it is asked to open: a cost
-    // once per run, not per second of audio, so it is taken (and shown) before the
-    // playback figures.
-    std::vector<std::pair<std::string, Figure>> firstOpen;
-    for (const EncodedFile& file : encoded) {
-        const double cpu = CpuSeconds();
-        const auto wall = Clock::now();
-        delete host::CreatePcmSource(file.path.c_str());
-        firstOpen.emplace_back(file.title,
-                               Figure{CpuSeconds() - cpu,
-                                      std::chrono::duration<double>(Clock::now() - wall).count()});
-    }
-    std::vector<std::pair<std::string, PlayFigures>> encodedNull;
-    for (const EncodedFile& file : encoded) {
-        encodedNull.emplace_back(file.title, PlayThroughEngine(settings, {file.path}));
-    }
-
-    Print("decoding FLAC alone", decode, seconds);
-    Print("Null output alone (pacing thread)", null, seconds);
-    Print("idle engine (nothing loaded)", idle, seconds);
-    std::printf("idle engine: %.3f CPU s per hour\n", idle.cpu / idle.wall * 3600.0);
-    PrintPlay("FLAC through the engine to Null", flacNull, seconds);
-    const Figure overhead{flacNull.callbacks.cpu + flacNull.decodingThread.cpu - decode.cpu,
-                          flacNull.process.wall};
-    Print("  engine overhead (callbacks + thread - decode)", overhead, seconds);
-    PrintPlay("MP3 through the engine to Null", mp3Null, seconds);
-    PrintPlay("FLAC as 10 tracks, gapless, to Null", albumGapless, seconds);
-    PrintPlay("FLAC as 10 tracks, gapless off, to Null", albumApart, seconds);
-    for (const auto& [title, open] : firstOpen) {
-        std::printf("first open of the %s file: %.3f CPU s, %.3f s wall (once per run)\n",
-                    title.c_str(), open.cpu, open.wall);
-    }
-    for (const auto& [title, play] : encodedNull) {
-        PrintPlay((title + " through the engine to Null").c_str(), play, seconds);
-    }
+    const bool devicesOnly = argc > 3 && std::string(argv[3]) == "devices";
+    if (!devicesOnly) MeasureNull(settings, dir, tone, flac, mp3, seconds, speed);
 
     PrivateServer server(dir.path());
     if (!server.ready()) {
