@@ -1,11 +1,15 @@
 // The library window over a media library double: the search as a table, the first level
 // switched from its box, the rows Enter and Ctrl+Enter send to the playlist, a refresh that
-// keeps what was open, the kept place, and the host's lookup of the plugin's library.
+// keeps what was open, the kept place, tracks dragged onto the playlist, and the host's
+// lookup of the plugin's library.
 #include "windows/library_window.h"
 
+#include <QApplication>
 #include <QComboBox>
+#include <QDropEvent>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMimeData>
 #include <QTreeView>
 #include <algorithm>
 #include <set>
@@ -14,8 +18,12 @@
 #include "playback/audio_system.h"
 #include "playback/player.h"
 #include "playback/player_lock.h"
+#include "../playlist/fake_tags.h"
 #include "playlist/playlist.h"
+#include "playlist/playlist_table.h"
+#include "playlist/playlist_view.h"
 #include "plugin_host/plugin_tables.h"
+#include "windows/library_rows.h"
 #include "windows_fixture.h"
 
 namespace windows_test {
@@ -390,6 +398,102 @@ TEST_F(LibraryWindowTest, TheHostTellsTheFoldersOnceAndReadsTheLibraryAgainOnlyW
     ServeUntil([] { return false; }, 50);  // time for a second notice, were there one
     EXPECT_EQ(notices, 1);  // a burst wakes the UI thread once
     EXPECT_EQ(host_->Index().size(), 8u);
+}
+
+// Drops `data` on the list of `view` at `pos` (viewport coordinates), as the desktop does.
+void DropOn(playlist::PlaylistView& view, QMimeData& data, QPoint pos) {
+    QWidget* viewport = view.table().viewport();
+    QDragEnterEvent enter(pos, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(viewport, &enter);
+    ASSERT_TRUE(enter.isAccepted());
+    QDragMoveEvent move(pos, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(viewport, &move);
+    ASSERT_TRUE(move.isAccepted());
+    QDropEvent drop(QPointF(pos), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(viewport, &drop);
+}
+
+TEST_F(LibraryWindowTest, TracksDraggedOntoThePlaylistLandAtTheDropRowWithTheLibrarysCells) {
+    // The view is the only playlist of the Player here.
+    list_.reset();
+    // Whatever the tags plugin would read now differs from what the library holds.
+    auto reRead = [](const char* path) -> quorvel::TagReader* {
+        playlist::testing::FakeTagValues v;
+        v.title = "read again";
+        v.filePath = path;
+        return new playlist::testing::FakeTags(v);
+    };
+    auto view = std::make_unique<playlist::PlaylistView>(
+        nullptr, *settings_, programFolder_, *player_, playlist::PlaylistOptions{reRead});
+    view->resize(900, 400);
+    view->show();
+    playlist::Playlist& list = view->playlist();
+    for (const char* path : {"/other/a.flac", "/other/b.flac", "/other/c.flac"}) list.AddFile(path);
+    {
+        playback::PlayerLockGuard lock(playback::PlayerLock());
+        player_->SetCurrentTrack(1);
+    }
+    auto column = [&list](int c) {
+        std::vector<std::string> cells;
+        for (int row = 0; row < list.model().count(); ++row) cells.emplace_back(list.model().cell(row, c));
+        return cells;
+    };
+
+    // What the window's tree gives a drag of the artist's node.
+    windows::LibraryTreeModel tree;
+    tree.SetIndex(&host_->Index());
+    const QModelIndex beatles = tree.Find({QStringLiteral("The Beatles")});
+    ASSERT_TRUE(beatles.isValid());
+    std::unique_ptr<QMimeData> data(tree.mimeData({beatles}));
+    ASSERT_TRUE(data);
+    const std::string come = "/music/Beatles/Abbey Road/01 Come Together.flac";
+    const std::string something = "/music/Beatles/Abbey Road/02 Something.flac";
+    // Other programs get the files.
+    EXPECT_EQ(data->urls().size(), 2);
+
+    // Without the library's hook the tracks come as dropped files: read again, at the end.
+    DropOn(*view, *data, view->table().visualRect(list.model().index(0, 2)).center());
+    EXPECT_EQ(column(2), (std::vector<std::string>{"read again", "read again", "read again",
+                                                   "read again", "read again"}));
+    ASSERT_TRUE(list.Undo());
+
+    view->SetLibraryDropHandler([&](const std::vector<std::string>& paths, int row) {
+        windows::InsertIntoPlaylist(list, host_->library(), paths, row);
+    });
+    DropOn(*view, *data, view->table().visualRect(list.model().index(1, 2)).center());
+    EXPECT_EQ(column(2), (std::vector<std::string>{"read again", "Come Together", "Something",
+                                                   "read again", "read again"}));
+    EXPECT_EQ(column(16), (std::vector<std::string>{"/other/a.flac", come, something,
+                                                    "/other/b.flac", "/other/c.flac"}));
+    EXPECT_EQ(column(1), (std::vector<std::string>{"1", "2", "3", "4", "5"}));
+    EXPECT_EQ(list.model().cell(1, 3), "The Beatles");
+    EXPECT_EQ(list.model().cell(2, 5), "3:05");
+    EXPECT_EQ(list.SelectedRows(), (std::vector<int>{1, 2}));
+    EXPECT_EQ(list.FocusedSelectedRow(), 2);
+    {
+        playback::PlayerLockGuard lock(playback::PlayerLock());
+        // The current row followed its file down.
+        EXPECT_EQ(player_->currentIndex(), 3);
+        EXPECT_EQ(player_->pathList(),
+                  (playback::PathList{"/other/a.flac", come, something, "/other/b.flac",
+                                      "/other/c.flac"}));
+    }
+
+    // One undo takes the drop back.
+    ASSERT_TRUE(list.Undo());
+    EXPECT_EQ(column(16),
+              (std::vector<std::string>{"/other/a.flac", "/other/b.flac", "/other/c.flac"}));
+    {
+        playback::PlayerLockGuard lock(playback::PlayerLock());
+        EXPECT_EQ(player_->currentIndex(), 1);
+    }
+
+    // Below the last row they are appended.
+    const QRect last = view->table().visualRect(list.model().index(2, 2));
+    DropOn(*view, *data, QPoint(last.center().x(), last.bottom() + 40));
+    EXPECT_EQ(column(16), (std::vector<std::string>{"/other/a.flac", "/other/b.flac",
+                                                    "/other/c.flac", come, something}));
+    EXPECT_EQ(list.SelectedRows(), (std::vector<int>{3, 4}));
 }
 
 TEST(LibraryRows, ManyTracksComeFromOnePassInTheOrderAskedAndVanishedOnesAreLeftOut) {
