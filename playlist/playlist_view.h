@@ -1,6 +1,7 @@
 // The playlist window: the list of rows below the transport strip, its column layout and
 // colours (kept in the settings), the mark on the playing row (playing_row.h), its three
-// popup menus, row dragging, files dropped from the desktop, and the autosaved playlist,
+// popup menus, row dragging, files dropped from the desktop, tracks dropped from the library
+// window (through a hook, as the playlist knows no library), and the autosaved playlist,
 // read at creation and written at destruction.
 //
 // One instance per run, a child of the main window; Instance() reaches it. UI thread, except
