@@ -1,7 +1,8 @@
 // The library window over a library of 100,000 tracks, held in memory by a media library
 // double with texts like a user's, or with "real" in the real media_library.so over a
-// synthetic database (synthetic_library.h): how long the window takes to open and show its tree,
-// how long one keystroke in the search takes until the tree shows the result, how long a
+// synthetic database (synthetic_library.h): how long the host takes to build its index in
+// the background, how long the window then takes to open and show its tree, how long one
+// keystroke in the search takes until the tree shows the result, how long a
 // switch of the first level takes, and how much the program's resident size grows.
 //
 // Run from the build folder: bench/bench_library_window_bench [tracks] [real]
@@ -187,13 +188,19 @@ int main(int argc, char** argv) {
     }
     Settle();
     const double before = ResidentMb();
+    // The program reads the index in the background after start-up; the window opens on it.
+    QElapsedTimer clock;
+    clock.start();
+    host.Update();
+    while (!host.Ready()) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    const double backgroundMs = static_cast<double>(clock.nsecsElapsed()) / 1e6;
+    const double afterIndex = ResidentMb();
 
     QPointer<windows::LibraryWindow> slot;
     windows::LibraryWindowEnv env;
     env.settings = &settings;
     env.library = &host;
-    QElapsedTimer clock;
-    clock.start();
+    clock.restart();
     windows::LibraryWindow::Open(slot, nullptr, env);
     slot->tree()->viewport()->repaint();
     const double openMs = static_cast<double>(clock.nsecsElapsed()) / 1e6;
@@ -201,7 +208,9 @@ int main(int argc, char** argv) {
     const double afterOpen = ResidentMb();
     std::printf("library window bench: %d tracks (%s)\n", count,
                 real ? "media_library.so, synthetic database" : "in-memory double");
-    std::printf("open (index built, tree shown): %.1f ms\n", openMs);
+    std::printf("index built in the background: %.1f ms (resident +%.1f MB)\n", backgroundMs,
+                afterIndex - before);
+    std::printf("open on the ready index (tree shown): %.1f ms\n", openMs);
 
     struct Query {
         const char* label;
@@ -213,6 +222,7 @@ int main(int argc, char** argv) {
         {"\"zzqx\" (no match)", "\bzzqx"},
         {"back to empty (everything)", "\b\b\b\b"},
         {"\"shadow ocean\"", "shadow ocean"},
+        {"\"artist 12\" (the synthetic database's texts)", "\b\b\b\b\b\b\b\b\b\b\b\bartist 12"},
     };
     for (const Query& query : queries) {
         double worst = 0, total = 0;

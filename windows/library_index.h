@@ -8,8 +8,8 @@
 // folded for search (title_search.h), and each shared text its folded form, so a search
 // compares bytes only.
 //
-// Threads: built and read on one thread (the UI thread); a copy, it does not follow the
-// library.
+// Threads: built on one thread (the library host's worker), then only read, on the UI
+// thread; a copy, it does not follow the library.
 #pragma once
 
 #include <cstdint>

@@ -9,6 +9,7 @@
 #include <QMenu>
 #include <QTreeView>
 #include <QVBoxLayout>
+#include <utility>
 
 #include "playlist/playlist.h"
 #include "settings/settings_file.h"
@@ -19,7 +20,6 @@ namespace windows {
 namespace {
 
 const WindowPlace kDefaultPlace{"library", 120, 120, 440, 560};
-constexpr int kRefreshDelayMs = 400;
 // A search that shows at most this many tracks opens every node, so they are all in sight.
 constexpr size_t kExpandAllLimit = 200;
 
@@ -65,16 +65,14 @@ LibraryWindow::LibraryWindow(QWidget* owner, LibraryWindowEnv env)
     BuildControls();
     BuildMenu();
     RestoreWindowPlace(*this, *env_.settings, kDefaultPlace);
-    index_ = &env_.library->Index();
-    model_->SetIndex(index_);
+    // The host builds its index in the background: the window shows what is ready now and
+    // fills in when the next one is.
+    index_ = env_.library->Current();
+    model_->SetIndex(index_.get());
     ShowStatus();
-    refreshDelay_.setSingleShot(true);
-    refreshDelay_.setInterval(kRefreshDelayMs);
-    connect(&refreshDelay_, &QTimer::timeout, this, &LibraryWindow::Refresh);
-    connect(env_.library, &LibraryHost::changed, this, [this] {
-        ShowStatus();
-        if (!refreshDelay_.isActive()) refreshDelay_.start();
-    });
+    connect(env_.library, &LibraryHost::changed, this, &LibraryWindow::ShowStatus);
+    connect(env_.library, &LibraryHost::indexReady, this, &LibraryWindow::Refresh);
+    env_.library->Update();
 }
 
 LibraryWindow::~LibraryWindow() {
@@ -149,7 +147,10 @@ void LibraryWindow::ShowStatus() {
     QString text = QStringLiteral("%1 of %2 tracks")
                        .arg(model_->shownTracks().size())
                        .arg(index_ ? index_->size() : 0);
-    if (env_.library->Scanning()) text += QStringLiteral(" | Scanning the music folders...");
+    if (!env_.library->Ready())
+        text = QStringLiteral("Reading the library...");
+    else if (env_.library->Scanning())
+        text += QStringLiteral(" | Scanning the music folders...");
     status_->setText(text);
 }
 
@@ -177,7 +178,7 @@ void LibraryWindow::ShowProperties() {
 
 void LibraryWindow::Refresh() {
     ShowStatus();
-    if (!env_.library->Stale()) return;
+    if (env_.library->Current() == index_) return;
     // What was open and chosen is found again by its texts in the new tree.
     std::vector<QStringList> open;
     for (int top = 0; top < model_->rowCount(); ++top) {
@@ -192,9 +193,10 @@ void LibraryWindow::Refresh() {
     for (const QModelIndex& index : tree_->selectionModel()->selectedIndexes())
         chosen.push_back(model_->NamesOf(index));
 
-    index_ = &env_.library->Index();
+    // The old index stays alive until the model has let go of it.
+    const std::shared_ptr<const LibraryIndex> old = std::exchange(index_, env_.library->Current());
     searcher_.Reset();
-    model_->SetIndex(index_);
+    model_->SetIndex(index_.get());
     model_->SetShown(searcher_.Find(*index_, search_->text().toStdString()));
     for (const QStringList& names : open) tree_->expand(model_->Find(names));
     for (const QStringList& names : chosen) {

@@ -14,6 +14,7 @@
 #include <QTimer>
 #include <QWidget>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -60,7 +61,8 @@ class LibraryWindow : public QWidget {
     void ShowProperties();
     // The tracks Enter would take.
     std::vector<uint32_t> ChosenTracks() const;
-    // Reads the library again when it changed, keeping the open nodes and the selection.
+    // Shows the host's newest index when it is not the one shown, keeping the open nodes and
+    // the selection.
     void Refresh();
 
     QLineEdit* searchField() const { return search_; }
@@ -85,7 +87,8 @@ class LibraryWindow : public QWidget {
     std::vector<std::string> Paths(const std::vector<uint32_t>& tracks) const;
 
     LibraryWindowEnv env_;
-    const LibraryIndex* index_ = nullptr;
+    // Kept alive by the window until it shows the next one.
+    std::shared_ptr<const LibraryIndex> index_;
     LibrarySearch searcher_;
     LibraryTreeModel* model_ = nullptr;
     QComboBox* grouping_ = nullptr;
@@ -93,8 +96,6 @@ class LibraryWindow : public QWidget {
     QTreeView* tree_ = nullptr;
     QLabel* status_ = nullptr;
     QMenu* menu_ = nullptr;
-    // Changes during a scan come in bursts: the tree is read again at most this often.
-    QTimer refreshDelay_;
     bool placeSaved_ = false;
 };
 

@@ -7,11 +7,15 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QDropEvent>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMimeData>
 #include <QTreeView>
 #include <algorithm>
+#include <atomic>
+#include <memory>
+#include <mutex>
 #include <set>
 #include <thread>
 
@@ -65,7 +69,11 @@ class FakeLibrary : public quorvel::MediaLibrary {
     uint64_t generation() override { return generation_; }
     int scanning() override { return 0; }
     int64_t forEachTrack(quorvel::LibraryTrackVisitor visit, void* context) override {
-        std::vector<StoredTrack> sorted = tracks_;
+        std::vector<StoredTrack> sorted;
+        {
+            std::lock_guard lock(mutex_);  // the host reads on its worker thread
+            sorted = tracks_;
+        }
         std::sort(sorted.begin(), sorted.end(),
                   [](const StoredTrack& a, const StoredTrack& b) { return a.path < b.path; });
         for (const StoredTrack& s : sorted) Visit(s, visit, context);
@@ -73,6 +81,7 @@ class FakeLibrary : public quorvel::MediaLibrary {
     }
     int findTrack(const char* path, quorvel::LibraryTrackVisitor visit, void* context) override {
         ++lookups;
+        std::lock_guard lock(mutex_);
         for (const StoredTrack& s : tracks_) {
             if (s.path != path) continue;
             Visit(s, visit, context);
@@ -94,8 +103,11 @@ class FakeLibrary : public quorvel::MediaLibrary {
 
     // A committed change, told from another thread as the plugin's scan tells it.
     void Add(StoredTrack track) {
-        tracks_.push_back(std::move(track));
-        ++generation_;
+        {
+            std::lock_guard lock(mutex_);
+            tracks_.push_back(std::move(track));
+            ++generation_;
+        }
         std::thread([this] { hook_(context_); }).join();
     }
 
@@ -104,8 +116,9 @@ class FakeLibrary : public quorvel::MediaLibrary {
     int lookups = 0;
 
   private:
+    std::mutex mutex_;
     std::vector<StoredTrack> tracks_;
-    uint64_t generation_ = 1;
+    std::atomic<uint64_t> generation_{1};
     quorvel::LibraryChangeHook hook_ = nullptr;
     void* context_ = nullptr;
 };
@@ -164,6 +177,8 @@ class LibraryWindowTest : public WindowsTest {
         WindowsTest::SetUp();
         library_ = new FakeLibrary(SmallLibrary());
         host_ = std::make_unique<LibraryHost>(library_);
+        // Most tests open the window on a library read already, as the program does.
+        host_->Index();
         playback::PlayerOptions playerOptions;
         playerOptions.createSource = [this](const char* path) -> quorvel::PcmSource* {
             opened_.push_back(path);
@@ -398,6 +413,30 @@ TEST_F(LibraryWindowTest, TheHostTellsTheFoldersOnceAndReadsTheLibraryAgainOnlyW
     ServeUntil([] { return false; }, 50);  // time for a second notice, were there one
     EXPECT_EQ(notices, 1);  // a burst wakes the UI thread once
     EXPECT_EQ(host_->Index().size(), 8u);
+}
+
+TEST_F(LibraryWindowTest, TheWindowOpensBeforeTheLibraryIsReadAndFillsInFromTheBackground) {
+    library_ = new FakeLibrary(SmallLibrary());
+    host_ = std::make_unique<LibraryHost>(library_);  // nothing read yet
+    LibraryWindow* window = Open();
+    auto status = [window] { return window->findChild<QLabel*>()->text().toStdString(); };
+    // The worker's index reaches the window only through the UI thread's events.
+    EXPECT_EQ(window->model()->rowCount(), 0);
+    EXPECT_EQ(status(), "Reading the library...");
+    ASSERT_TRUE(ServeUntil([&] { return window->index().size() == 6; }));
+    EXPECT_EQ(window->model()->shownTracks().size(), 6u);
+    EXPECT_EQ(status(), "6 of 6 tracks");
+    Type(window->searchField(), "army");
+    EXPECT_EQ(window->model()->shownTracks().size(), 1u);
+
+    // A change is indexed in the background too; the search typed stays, and the index the
+    // window showed before is freed once the new one is in.
+    std::weak_ptr<const windows::LibraryIndex> before = host_->Current();
+    library_->Add({"/music/Kate Bush/Never for Ever/07 Army Dreamers.flac", "FLAC",
+                   "Army Dreamers", "Kate Bush", "Never for Ever", "", "Pop", 7, 1980});
+    ASSERT_TRUE(ServeUntil([&] { return window->index().size() == 7; }));
+    EXPECT_EQ(window->model()->shownTracks().size(), 2u);
+    EXPECT_TRUE(before.expired());
 }
 
 // Drops `data` on the list of `view` at `pos` (viewport coordinates), as the desktop does.
