@@ -23,6 +23,9 @@ void MainDialog::StartLibrary() {
     if (!library) return;
     state_.library = std::make_unique<windows::LibraryHost>(library);
     SendMusicFolders();
+    // The library window's index is read now, in the background, so that the window opens
+    // on it at once.
+    state_.library->Update();
     if (state_.playlistView)
         state_.playlistView->SetLibraryDropHandler(
             [this](const std::vector<std::string>& paths, int row) {
