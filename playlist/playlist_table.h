@@ -10,7 +10,8 @@
 
 namespace playlist {
 
-// The drag form of library tracks: their paths, one a line, as the library holds them.
+// The drag form of library tracks: their paths as the library holds them, each ended by a
+// NUL (a file name may hold a line break, never a NUL).
 // Such a drag carries file links as well, for other programs.
 inline constexpr char kLibraryTracksMime[] = "application/x-quorvel-library-tracks";
 

@@ -389,8 +389,8 @@ void PlaylistView::DropFiles(const std::vector<std::string>& paths) {
 
 void PlaylistView::OnLibraryTracksDropped(const QByteArray& text, int row) {
     std::vector<std::string> paths;
-    for (const QByteArray& line : text.split('\n'))
-        if (!line.isEmpty()) paths.push_back(line.toStdString());
+    for (const QByteArray& path : text.split('\0'))
+        if (!path.isEmpty()) paths.push_back(path.toStdString());
     if (!libraryDrop_) return DropFiles(paths);
     // Files forwarded before the drop land before it, in a step of their own.
     adder_->Finish();

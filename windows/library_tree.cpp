@@ -227,7 +227,7 @@ QMimeData* LibraryTreeModel::mimeData(const QModelIndexList& indexes) const {
     for (uint32_t track : TracksOf(indexes)) {
         const std::string path = index_->Path(track);
         urls.push_back(QUrl::fromLocalFile(QString::fromStdString(path)));
-        paths.append(path.data(), static_cast<qsizetype>(path.size())).append('\n');
+        paths.append(path.data(), static_cast<qsizetype>(path.size())).append('\0');
     }
     auto* data = new QMimeData;
     data->setUrls(urls);
