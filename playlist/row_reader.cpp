@@ -19,7 +19,10 @@ constexpr size_t kReadAhead = 1024;
 }  // namespace
 
 void ReleaseFreedMemory() {
+#ifndef __SANITIZE_ADDRESS__
+    // Under the sanitizer's allocator glibc's heaps are unused and trimming them is unsafe.
     malloc_trim(0);
+#endif
 }
 
 RowReader::RowReader(TaggerFactory createTagger, int threads)

@@ -199,7 +199,11 @@ void Library::scanAll(const std::vector<std::string>& folders, bool& checked) {
     std::string text;
     for (const std::string& problem : outcome.problems) text += (text.empty() ? "" : " ") + problem;
     if (!cancel_) setScanProblem(text);
-    ::malloc_trim(0);  // the walk's lists are gone: give their memory back
+#ifndef __SANITIZE_ADDRESS__
+    // The walk's lists are gone: give their memory back. (The sanitizer's allocator is not
+    // glibc's: trimming glibc's unused arenas there reads state it never set up.)
+    ::malloc_trim(0);
+#endif
     scanning_ = 0;
     notify();
 }
