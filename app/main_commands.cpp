@@ -236,8 +236,8 @@ void MainDialog::RegisterCommands() {
              };
              windows::ShowPreferences(state_.preferences, state_.preferencesMemory, prefs);
              // The media library page writes the music folders at once; the library hears
-             // of them when the window closes.
-             if (state_.preferences && state_.library)
+             // of them (and opens for the first folders) when the window closes.
+             if (state_.preferences && HandlesCommand(res::kCmdMediaLibrary))
                  connect(state_.preferences, &QObject::destroyed, this,
                          [this] { SendMusicFolders(); });
          }},

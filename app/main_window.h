@@ -81,6 +81,7 @@ struct MainWindow {
     playlist::FindBox find;
     // The media library (null without its plugin) and its window.
     std::unique_ptr<windows::LibraryHost> library;
+    bool libraryTried = false;  // the plugin opens it at most once a run
     QPointer<windows::LibraryWindow> libraryWindow;
     std::string title;
     TransientStatus transientStatus;
@@ -183,9 +184,11 @@ class MainDialog : public kit::Dialog {
     void OpenPreviewArtwork();
     void ToggleArtwork();
     void CloseTrackWindows();
-    // The media library (main_library.cpp): opened after the window shows, told the music
-    // folders at start and when the preferences close, ended before the plugins unload.
+    // The media library (main_library.cpp): offered once the window shows, opened then when
+    // music folders are set (else when they are set or its window opens), told the music
+    // folders when the preferences close, ended before the plugins unload.
     void StartLibrary();
+    bool OpenLibraryOnce();
     void SendMusicFolders();
     void OpenLibrary();
     void EndLibrary();
