@@ -6,6 +6,8 @@ namespace playlist {
 
 namespace {
 constexpr int kFrameMs = 16;
+// How often the list changes while files keep coming.
+constexpr qint64 kBusyAppendMs = 100;
 constexpr std::chrono::milliseconds kReadWait(50);
 }  // namespace
 
@@ -34,18 +36,29 @@ void FileAdder::Append(std::vector<ReadRow>& rows) {
     if (refused > 0) emit playlist_.filesRefused(refused);
 }
 
-void FileAdder::AppendReady() {
+void FileAdder::AppendHeld() {
+    if (held_.empty()) return;
     std::vector<ReadRow> rows;
-    reader_.Take(rows);
-    if (!rows.empty()) Append(rows);
-    if (reader_.Pending() > 0) return;
+    rows.swap(held_);
+    Append(rows);
+    sinceAppend_.start();
+}
+
+void FileAdder::AppendReady() {
+    // Taken every frame all the same: the pool reads ahead only so far past the rows taken.
+    reader_.Take(held_);
+    const bool more = reader_.Pending() > 0;
+    if (!more || !sinceAppend_.isValid() || sinceAppend_.elapsed() >= kBusyAppendMs) AppendHeld();
+    if (more) return;
     frame_.stop();
     ReleaseFreedMemory();
 }
 
 void FileAdder::Finish() {
     frame_.stop();
+    sinceAppend_.invalidate();
     std::vector<ReadRow> rows;
+    rows.swap(held_);
     while (reader_.Pending() > 0) {
         reader_.Take(rows, kReadWait);
         // The list changes once at the end; nothing is painted meanwhile anyway.
