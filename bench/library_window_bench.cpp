@@ -111,13 +111,14 @@ class BenchLibrary : public quorvel::MediaLibrary {
                 t.album.c_str(), t.albumArtist.c_str(), t.genre.c_str(), "",
                 t.fileName.c_str(), flac ? ".flac" : ".mp3",
                 "da39a3ee5e6b4b0d3255bfef95601890afd80709", t.number, t.year, flac ? 900 : 320, 2,
-                44100.0, 215.0, 24000000, 0};
+                44100.0, 215.0, 24000000, 0, 0, 0, 0};
             visit(context, &track);
         }
         return static_cast<int64_t>(tracks_.size());
     }
     int findTrack(const char*, quorvel::LibraryTrackVisitor, void*) override { return 0; }
     const char* lastProblem() override { return ""; }
+    void setImageTracksReader(quorvel::ImageTracksReader) override {}
 
   private:
     std::vector<Track> tracks_;

@@ -256,29 +256,52 @@ bool HasCueExtension(std::string_view path) {
     return EndsWithIgnoringCase(path, ".cue");
 }
 
-std::vector<CellTexts> CueTrackRows(const formats::CueSheet& sheet, const std::string& image,
-                                    const CellTexts& imageCells, double imageSeconds) {
-    std::vector<CellTexts> rows;
+std::vector<ImageTrack> ImageTracksOf(const formats::CueSheet& sheet, const std::string& image,
+                                      double imageSeconds) {
+    std::vector<ImageTrack> tracks;
     const std::string wanted = CleanFilePath(image);
-    const std::string& path = imageCells[kPathCell].empty() ? image : imageCells[kPathCell];
     for (const formats::CueTrack& track : sheet.tracks) {
         if (track.file != image && CleanFilePath(track.file) != wanted) continue;
-        CellTexts cells = imageCells;
+        ImageTrack shown;
         // A sheet without titles (an embedded CUESHEET block holds none) still names its
         // tracks, so that no row reads empty.
         char number[32];
         std::snprintf(number, sizeof number, "Track %02d", track.number);
-        cells[kTitleCell] = track.title.empty() ? std::string(number) : track.title;
-        cells[kArtistCell] = track.performer.empty() ? sheet.performer : track.performer;
-        cells[kAlbumCell] = sheet.title;
-        cells[kTrackCell] = FormatOptionalNumber(track.number);
-        cells[kYearCell] =
-            FormatOptionalNumber(YearOf(track.date.empty() ? sheet.date : track.date));
-        cells[kGenreCell] = track.genre.empty() ? sheet.genre : track.genre;
+        shown.title = track.title.empty() ? std::string(number) : track.title;
+        shown.artist = track.performer.empty() ? sheet.performer : track.performer;
+        shown.album = sheet.title;
+        shown.genre = track.genre.empty() ? sheet.genre : track.genre;
+        shown.number = track.number;
+        shown.year = YearOf(track.date.empty() ? sheet.date : track.date);
         const double end =
             track.endNs > 0 ? static_cast<double>(track.endNs) / kNsPerSecond : imageSeconds;
-        cells[kLengthCell] = FormatLength(end - static_cast<double>(track.startNs) / kNsPerSecond);
-        cells[kPathCell] = TrackRowAddress(RowFilePath(path), {track.startNs, track.endNs});
+        shown.seconds = end - static_cast<double>(track.startNs) / kNsPerSecond;
+        shown.range = {track.startNs, track.endNs};
+        tracks.push_back(std::move(shown));
+    }
+    return tracks;
+}
+
+std::vector<ImageTrack> FindImageTracks(const std::string& path, double imageSeconds) {
+    std::optional<formats::CueSheet> sheet = FindSheet(path);
+    if (!sheet) return {};
+    return ImageTracksOf(*sheet, path, imageSeconds);
+}
+
+std::vector<CellTexts> CueTrackRows(const formats::CueSheet& sheet, const std::string& image,
+                                    const CellTexts& imageCells, double imageSeconds) {
+    std::vector<CellTexts> rows;
+    const std::string& path = imageCells[kPathCell].empty() ? image : imageCells[kPathCell];
+    for (ImageTrack& track : ImageTracksOf(sheet, image, imageSeconds)) {
+        CellTexts cells = imageCells;
+        cells[kTitleCell] = std::move(track.title);
+        cells[kArtistCell] = std::move(track.artist);
+        cells[kAlbumCell] = std::move(track.album);
+        cells[kTrackCell] = FormatOptionalNumber(track.number);
+        cells[kYearCell] = FormatOptionalNumber(track.year);
+        cells[kGenreCell] = std::move(track.genre);
+        cells[kLengthCell] = FormatLength(track.seconds);
+        cells[kPathCell] = TrackRowAddress(RowFilePath(path), track.range);
         rows.push_back(std::move(cells));
     }
     return rows;

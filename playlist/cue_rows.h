@@ -42,6 +42,23 @@ bool HasCueExtension(std::string_view path);
 std::vector<CellTexts> CueTrackRows(const formats::CueSheet& sheet, const std::string& image,
                                     const CellTexts& imageCells, double imageSeconds);
 
+// A track of a CD image as its row shows it: the sheet's texts with the fallbacks a row
+// uses (a track without a title is "Track nn", the sheet's performer, date and genre stand
+// for the track's own), its length and its stretch of the image.
+struct ImageTrack {
+    std::string title, artist, album, genre;
+    int number = 0;
+    int year = 0;
+    double seconds = 0.0;
+    playback::TrackRange range;
+};
+std::vector<ImageTrack> ImageTracksOf(const formats::CueSheet& sheet, const std::string& image,
+                                      double imageSeconds);
+// The tracks of the file at `path` (whose tags give it `imageSeconds`) by the sheet an add
+// finds for it: one beside it, one in its folder naming it, or one embedded in it. Empty for
+// a file without a sheet.
+std::vector<ImageTrack> FindImageTracks(const std::string& path, double imageSeconds);
+
 // A file about to be added, read into its rows: one for an ordinary file, one per track
 // for an image with a cue sheet (the file given, or the sheet found for an image), none
 // when nothing could read it. `problem` tells the user why a sheet gave no rows.

@@ -28,6 +28,25 @@ bool Droppable(const QMimeData* data) {
 }
 }  // namespace
 
+QByteArray EncodeLibraryTracks(const std::vector<std::string>& addresses) {
+    QByteArray text;
+    for (const std::string& address : addresses)
+        text.append(address.data(), static_cast<qsizetype>(address.size())).append(2, '\0');
+    return text;
+}
+
+std::vector<std::string> DecodeLibraryTracks(const QByteArray& text) {
+    std::vector<std::string> addresses;
+    const QByteArray end(2, '\0');
+    for (qsizetype from = 0; from < text.size();) {
+        qsizetype at = text.indexOf(end, from);
+        if (at < 0) at = text.size();
+        if (at > from) addresses.emplace_back(text.constData() + from, static_cast<size_t>(at - from));
+        from = at + 2;
+    }
+    return addresses;
+}
+
 PlaylistTable::PlaylistTable(QWidget* parent) : QTableView(parent) {
     setSelectionBehavior(QAbstractItemView::SelectRows);
     setSelectionMode(QAbstractItemView::ExtendedSelection);

@@ -12,6 +12,7 @@
 #include "kit/ui_services.h"
 #include "playback/player.h"
 #include "playback/player_lock.h"
+#include "playlist/cue_rows.h"
 #include "playlist/editing.h"
 #include "playlist/folder_scan.h"
 #include "playlist/foreign_playlists.h"
@@ -388,13 +389,19 @@ void PlaylistView::DropFiles(const std::vector<std::string>& paths) {
 }
 
 void PlaylistView::OnLibraryTracksDropped(const QByteArray& text, int row) {
-    std::vector<std::string> paths;
-    for (const QByteArray& path : text.split('\0'))
-        if (!path.isEmpty()) paths.push_back(path.toStdString());
-    if (!libraryDrop_) return DropFiles(paths);
+    std::vector<std::string> addresses = DecodeLibraryTracks(text);
+    if (!libraryDrop_) {
+        // Without the library the files are added as files: an image with all its tracks.
+        std::vector<std::string> paths;
+        for (const std::string& address : addresses) {
+            std::string path(RowFilePath(address));
+            if (paths.empty() || paths.back() != path) paths.push_back(std::move(path));
+        }
+        return DropFiles(paths);
+    }
     // Files forwarded before the drop land before it, in a step of their own.
     adder_->Finish();
-    libraryDrop_(paths, row);
+    libraryDrop_(addresses, row);
 }
 
 void PlaylistView::OnRowDragMoved(int row) {

@@ -6,6 +6,7 @@
 
 #include "plugin_host/plugin_tables.h"
 #include "quorvel_plugin.h"
+#include "windows/library_rows.h"
 
 namespace windows {
 
@@ -31,6 +32,7 @@ quorvel::MediaLibrary* OpenPluginLibrary() {
 LibraryHost::LibraryHost(quorvel::MediaLibrary* library, QObject* parent)
     : QObject(parent), library_(library) {
     library_->setChangeHook(&LibraryHost::OnChange, this);
+    library_->setImageTracksReader(&ReadImageTracks);
     updateDelay_.setSingleShot(true);
     updateDelay_.setInterval(kUpdateDelayMs);
     connect(&updateDelay_, &QTimer::timeout, this, &LibraryHost::Update);

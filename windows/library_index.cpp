@@ -5,6 +5,7 @@
 #include <functional>
 #include <numeric>
 
+#include "playlist/cue_rows.h"
 #include "playlist/title_search.h"
 
 namespace windows {
@@ -39,6 +40,7 @@ void LibraryIndex::Clear() {
     std::string().swap(texts_);
     std::string().swap(search_);
     std::vector<IndexedTrack>().swap(tracks_);
+    std::vector<ImageStretch>().swap(stretches_);
     sharedStarts_.clear();
     sharedFolded_.clear();
     ranks_.clear();
@@ -147,6 +149,9 @@ void LibraryIndex::Add(const quorvel::LibraryTrack& in) {
     search_.push_back('\0');
     track.trackNumber = in.trackNumber;
     track.year = in.year;
+    // Ids grow with each track, so the stretches stay in the order of their ids.
+    if (in.imageTrack)
+        stretches_.push_back({static_cast<uint32_t>(tracks_.size()), {in.startNs, in.endNs}});
     tracks_.push_back(track);
 }
 
@@ -188,6 +193,13 @@ std::string LibraryIndex::Path(uint32_t id) const {
     std::string path(Shared(tracks_[id].folder));
     path.append(Own(tracks_[id].fileName));
     return path;
+}
+
+std::string LibraryIndex::Address(uint32_t id) const {
+    auto it = std::lower_bound(stretches_.begin(), stretches_.end(), id,
+                               [](const ImageStretch& s, uint32_t wanted) { return s.track < wanted; });
+    if (it == stretches_.end() || it->track != id) return Path(id);
+    return playlist::TrackRowAddress(Path(id), it->range);
 }
 
 uint32_t LibraryIndex::GroupKey(uint32_t id, LibraryGrouping grouping) const {
@@ -233,6 +245,7 @@ std::vector<uint32_t> LibraryIndex::Order(LibraryGrouping grouping) const {
 
 size_t LibraryIndex::BytesUsed() const {
     return texts_.size() + search_.size() + tracks_.size() * sizeof(IndexedTrack) +
+           stretches_.capacity() * sizeof(ImageStretch) +
            (sharedStarts_.capacity() + sharedFolded_.capacity() + ranks_.capacity()) *
                sizeof(uint32_t);
 }

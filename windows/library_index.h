@@ -17,6 +17,7 @@
 #include <string_view>
 #include <vector>
 
+#include "playback/track_address.h"
 #include "plugin_host/plugin_api/quorvel_media_library.h"
 
 namespace windows {
@@ -56,8 +57,11 @@ class LibraryIndex {
     std::string_view Shared(uint32_t id) const;        // a shared text
     std::string_view FoldedShared(uint32_t id) const;  // a shared text, folded
     std::string_view SearchText(uint32_t id) const;    // a track's folded title and file name
-    // The full path of track `id`.
+    // The full path of track `id` (for a track of an image, the image's).
     std::string Path(uint32_t id) const;
+    // What names track `id` to the library and the playlist: its path, or for a track of an
+    // image its play address (playlist/cue_rows.h).
+    std::string Address(uint32_t id) const;
     // A shared text's place among all shared texts in the order the tree shows them:
     // folded text first, then the bytes.
     uint32_t Rank(uint32_t sharedId) const { return ranks_[sharedId]; }
@@ -84,6 +88,12 @@ class LibraryIndex {
     std::string texts_;   // every text, each followed by a NUL
     std::string search_;  // folded texts, each followed by a NUL
     std::vector<IndexedTrack> tracks_;
+    // The stretch of each track of an image, by track id; few libraries hold many.
+    struct ImageStretch {
+        uint32_t track;
+        playback::TrackRange range;
+    };
+    std::vector<ImageStretch> stretches_;
     std::vector<uint32_t> sharedStarts_;  // shared id -> offset in `texts_`
     std::vector<uint32_t> sharedFolded_;  // shared id -> offset in `search_`
     std::vector<uint32_t> ranks_;         // shared id -> rank

@@ -5,6 +5,7 @@
 
 #include "playback/player_lock.h"
 #include "playlist/cell_text.h"
+#include "playlist/cue_rows.h"
 #include "playlist/playlist.h"
 #include "playlist/row_store.h"
 #include "quorvel_plugin.h"
@@ -44,31 +45,63 @@ class StoredTags final : public quorvel::TagReader {
     const quorvel::LibraryTrack& t_;
 };
 
-// The cells of each track met, kept in the order of `paths`.
-struct Collector {
-    const std::vector<std::string>* paths;
-    std::vector<std::pair<std::string_view, size_t>> sorted;  // path, its place in `paths`
-    std::vector<playlist::ReadRow> rows;                       // one per path, maybe empty
+// What names a library track: its path, or for a track of an image the play address a
+// playlist row of it holds.
+std::string AddressOf(const quorvel::LibraryTrack& track) {
+    if (!track.imageTrack) return track.path;
+    return playlist::TrackRowAddress(track.path, {track.startNs, track.endNs});
+}
 
-    void Take(size_t at, const quorvel::LibraryTrack& track) {
+// The cells of each track met, kept in the order of `addresses`.
+struct Collector {
+    std::vector<std::pair<std::string_view, size_t>> sorted;  // address, its place
+    std::vector<playlist::ReadRow> rows;                       // one per address, maybe empty
+
+    void Take(size_t at, const quorvel::LibraryTrack& track, std::string address) {
         StoredTags tags(track);
-        rows[at].path = track.path;
-        rows[at].cells = playlist::CellsFromTags(tags, 0);
+        playlist::CellTexts cells = playlist::CellsFromTags(tags, 0);
+        if (track.imageTrack) cells[playlist::kPathCell] = address;
+        rows[at].path = std::move(address);
+        rows[at].cells = std::move(cells);
     }
 };
 
+struct LookUp {
+    Collector* collector;
+    size_t at;
+    const std::string* address;
+};
+
 void TakeOne(void* context, const quorvel::LibraryTrack* track) {
-    auto* pair = static_cast<std::pair<Collector*, size_t>*>(context);
-    if (track) pair->first->Take(pair->second, *track);
+    auto* look = static_cast<LookUp*>(context);
+    if (!track || !track->path) return;
+    std::string address = AddressOf(*track);
+    if (address == *look->address) look->collector->Take(look->at, *track, std::move(address));
 }
 
 void TakeAny(void* context, const quorvel::LibraryTrack* track) {
     auto* collector = static_cast<Collector*>(context);
     if (!track || !track->path) return;
-    const std::string_view path = track->path;
+    const std::string address = AddressOf(*track);
     auto it = std::lower_bound(collector->sorted.begin(), collector->sorted.end(),
-                               std::make_pair(path, size_t{0}));
-    for (; it != collector->sorted.end() && it->first == path; ++it) collector->Take(it->second, *track);
+                               std::make_pair(std::string_view(address), size_t{0}));
+    for (; it != collector->sorted.end() && it->first == address; ++it)
+        collector->Take(it->second, *track, address);
+}
+
+void TakeImageTrack(const playlist::ImageTrack& track, quorvel::ImageTrackVisitor visit,
+                    void* context) {
+    quorvel::ImageTrackInfo info{};
+    info.title = track.title.c_str();
+    info.artist = track.artist.c_str();
+    info.album = track.album.c_str();
+    info.genre = track.genre.c_str();
+    info.number = track.number;
+    info.year = track.year;
+    info.length = track.seconds;
+    info.startNs = track.range.startNs;
+    info.endNs = track.range.endNs;
+    visit(context, &info);
 }
 
 const char* StepName(LibraryAction action) {
@@ -77,22 +110,36 @@ const char* StepName(LibraryAction action) {
 
 }  // namespace
 
+int ReadImageTracks(const char* path, double seconds, quorvel::ImageTrackVisitor visit,
+                    void* context) noexcept {
+    if (!path || !visit) return 0;
+    try {
+        const std::vector<playlist::ImageTrack> tracks = playlist::FindImageTracks(path, seconds);
+        for (const playlist::ImageTrack& track : tracks) TakeImageTrack(track, visit, context);
+        return static_cast<int>(tracks.size());
+    } catch (...) {
+        return 0;  // out of memory: the file stays one track until it is read again
+    }
+}
+
 std::vector<playlist::ReadRow> LibraryRows(quorvel::MediaLibrary& library,
-                                           const std::vector<std::string>& paths, int firstRow) {
-    Collector collector{&paths, {}, std::vector<playlist::ReadRow>(paths.size())};
-    if (paths.size() <= kLookupLimit) {
-        for (size_t at = 0; at < paths.size(); ++at) {
-            std::pair<Collector*, size_t> context{&collector, at};
-            library.findTrack(paths[at].c_str(), &TakeOne, &context);
+                                           const std::vector<std::string>& addresses,
+                                           int firstRow) {
+    Collector collector{{}, std::vector<playlist::ReadRow>(addresses.size())};
+    if (addresses.size() <= kLookupLimit) {
+        for (size_t at = 0; at < addresses.size(); ++at) {
+            LookUp look{&collector, at, &addresses[at]};
+            const std::string path(playlist::RowFilePath(addresses[at]));
+            library.findTrack(path.c_str(), &TakeOne, &look);
         }
     } else {
-        collector.sorted.reserve(paths.size());
-        for (size_t at = 0; at < paths.size(); ++at) collector.sorted.emplace_back(paths[at], at);
+        collector.sorted.reserve(addresses.size());
+        for (size_t at = 0; at < addresses.size(); ++at) collector.sorted.emplace_back(addresses[at], at);
         std::sort(collector.sorted.begin(), collector.sorted.end());
         library.forEachTrack(&TakeAny, &collector);
     }
     std::vector<playlist::ReadRow> rows;
-    rows.reserve(paths.size());
+    rows.reserve(addresses.size());
     for (playlist::ReadRow& row : collector.rows) {
         if (!row.cells) continue;
         // The "#" cell, as CellsFromTags makes it for the row the track will stand at.

@@ -24,10 +24,18 @@ enum class LibraryAction {
     Play,     // Replace, then the first row plays
 };
 
-// The rows of the tracks at `paths`, in that order, numbered from row `firstRow`. A path the
-// library no longer holds gives no row.
+// A library track is named by its address: its path, or for a track of a CD image the play
+// address its playlist row holds (playlist/cue_rows.h).
+
+// The library's ImageTracksReader: the tracks an add makes of the file, by its cue sheet.
+int ReadImageTracks(const char* path, double seconds, quorvel::ImageTrackVisitor visit,
+                    void* context) noexcept;
+
+// The rows of the tracks at `addresses`, in that order, numbered from row `firstRow`. An
+// address the library no longer holds gives no row.
 std::vector<playlist::ReadRow> LibraryRows(quorvel::MediaLibrary& library,
-                                           const std::vector<std::string>& paths, int firstRow);
+                                           const std::vector<std::string>& addresses,
+                                           int firstRow);
 
 // Does `action` with the tracks at `paths`; the new rows end selected. Nothing for none.
 void SendToPlaylist(playlist::Playlist& list, quorvel::MediaLibrary& library,

@@ -220,18 +220,22 @@ QStringList LibraryTreeModel::mimeTypes() const {
 }
 
 QMimeData* LibraryTreeModel::mimeData(const QModelIndexList& indexes) const {
-    // The playlist takes the paths and inserts the rows with the library's cells; other
-    // programs take the file links, as from a file manager.
+    // The playlist takes the addresses and inserts the rows with the library's cells; other
+    // programs take the file links, as from a file manager (an image once for its tracks).
     QList<QUrl> urls;
-    QByteArray paths;
+    std::vector<std::string> addresses;
+    std::string lastPath;
     for (uint32_t track : TracksOf(indexes)) {
-        const std::string path = index_->Path(track);
-        urls.push_back(QUrl::fromLocalFile(QString::fromStdString(path)));
-        paths.append(path.data(), static_cast<qsizetype>(path.size())).append('\0');
+        std::string path = index_->Path(track);
+        if (urls.isEmpty() || path != lastPath)
+            urls.push_back(QUrl::fromLocalFile(QString::fromStdString(path)));
+        lastPath = std::move(path);
+        addresses.push_back(index_->Address(track));
     }
     auto* data = new QMimeData;
     data->setUrls(urls);
-    data->setData(QString::fromLatin1(playlist::kLibraryTracksMime), paths);
+    data->setData(QString::fromLatin1(playlist::kLibraryTracksMime),
+                  playlist::EncodeLibraryTracks(addresses));
     return data;
 }
 

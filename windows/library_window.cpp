@@ -116,7 +116,7 @@ void LibraryWindow::BuildControls() {
     connect(search_, &QLineEdit::textChanged, this, &LibraryWindow::ApplySearch);
     connect(tree_, &QTreeView::doubleClicked, this, [this](const QModelIndex& index) {
         playlist::Playlist* list = env_.playlist ? env_.playlist() : nullptr;
-        if (list) SendToPlaylist(*list, env_.library->library(), Paths(model_->TracksOf({index})),
+        if (list) SendToPlaylist(*list, env_.library->library(), Addresses(model_->TracksOf({index})),
                                  LibraryAction::Add);
     });
     connect(tree_, &QWidget::customContextMenuRequested, this,
@@ -167,7 +167,7 @@ std::vector<uint32_t> LibraryWindow::ChosenTracks() const {
 void LibraryWindow::Perform(LibraryAction action) {
     playlist::Playlist* list = env_.playlist ? env_.playlist() : nullptr;
     if (!list) return;
-    SendToPlaylist(*list, env_.library->library(), Paths(ChosenTracks()), action);
+    SendToPlaylist(*list, env_.library->library(), Addresses(ChosenTracks()), action);
 }
 
 void LibraryWindow::ShowProperties() {
@@ -206,10 +206,21 @@ void LibraryWindow::Refresh() {
     ShowStatus();
 }
 
+std::vector<std::string> LibraryWindow::Addresses(const std::vector<uint32_t>& tracks) const {
+    std::vector<std::string> addresses;
+    addresses.reserve(tracks.size());
+    for (uint32_t track : tracks) addresses.push_back(index_->Address(track));
+    return addresses;
+}
+
 std::vector<std::string> LibraryWindow::Paths(const std::vector<uint32_t>& tracks) const {
     std::vector<std::string> paths;
     paths.reserve(tracks.size());
-    for (uint32_t track : tracks) paths.push_back(index_->Path(track));
+    // The tracks of one image are one file to the properties.
+    for (uint32_t track : tracks) {
+        std::string path = index_->Path(track);
+        if (paths.empty() || paths.back() != path) paths.push_back(std::move(path));
+    }
     return paths;
 }
 

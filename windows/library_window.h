@@ -84,6 +84,7 @@ class LibraryWindow : public QWidget {
     void ShowStatus();
     void SavePlace();
     bool EnterKey(QKeyEvent& key);
+    std::vector<std::string> Addresses(const std::vector<uint32_t>& tracks) const;
     std::vector<std::string> Paths(const std::vector<uint32_t>& tracks) const;
 
     LibraryWindowEnv env_;

@@ -38,7 +38,31 @@ struct LibraryTrack {
     double length;      // seconds
     int64_t fileSize;   // bytes
     int64_t modified;   // modification time, nanoseconds since the epoch
+    // A track of a CD image (a file a cue sheet divides): 1, with the stretch it plays in
+    // nanoseconds from the image's start (end 0: to the image's end); the texts, number,
+    // year and length above are then the track's, the rest the image's. 0 for a whole file.
+    int32_t imageTrack;
+    int64_t startNs;
+    int64_t endNs;
 };
+
+// One track of a CD image as the host's cue sheet reading shows it (the texts never null).
+struct ImageTrackInfo {
+    const char* title;
+    const char* artist;
+    const char* album;
+    const char* genre;
+    int32_t number;
+    int32_t year;  // 0 = none
+    double length;  // seconds
+    int64_t startNs;
+    int64_t endNs;  // 0 = the image's end
+};
+using ImageTrackVisitor = void (*)(void* context, const ImageTrackInfo* track);
+// Calls `visit` for each track the cue sheet of the file at `path` gives it (the file's tags
+// say it lasts `seconds`); returns how many, 0 for a file without a sheet. Any thread.
+using ImageTracksReader = int (*)(const char* path, double seconds, ImageTrackVisitor visit,
+                                  void* context);
 
 using LibraryTrackVisitor = void (*)(void* context, const LibraryTrack* track);
 using LibraryChangeHook = void (*)(void* context);
@@ -61,16 +85,21 @@ class MediaLibrary {
     virtual uint64_t generation() = 0;
     // 1 while a scan runs, else 0. Any thread.
     virtual int scanning() = 0;
-    // Calls `visit` for every track, in byte order of the paths, from one consistent read
-    // of the database; returns how many, or -1 when the database cannot be read. Any
-    // thread; a scan may run meanwhile.
+    // Calls `visit` for every track, in byte order of the paths (an image's tracks in their
+    // order), from one consistent read of the database; returns how many, or -1 when the
+    // database cannot be read. Any thread; a scan may run meanwhile.
     virtual int64_t forEachTrack(LibraryTrackVisitor visit, void* context) = 0;
-    // Calls `visit` once for the track at exactly `path`; returns 1, or 0 when the library
-    // has no such track, -1 when the database cannot be read. Any thread.
+    // Calls `visit` for the track at exactly `path` (for an image, for each of its tracks,
+    // in their order); returns how many, 0 when the library has no such file, -1 when the
+    // database cannot be read. Any thread.
     virtual int findTrack(const char* path, LibraryTrackVisitor visit, void* context) = 0;
     // What went wrong last (a database moved aside and rebuilt, a folder that cannot be
     // read), "" when nothing. Valid until the next call on this object.
     virtual const char* lastProblem() = 0;
+    // How the library learns the tracks of CD images: a file the reader gives tracks is kept
+    // as those tracks (a rescan reads it again when a cue sheet in its folder changes). Null:
+    // every file is one track. Set before setFolders; called on the library's threads.
+    virtual void setImageTracksReader(ImageTracksReader reader) = 0;
 };
 
 struct MediaLibraryRecord {

@@ -22,6 +22,8 @@ char LowerAscii(char c) {
 const std::vector<std::string>& Extensions() {
     static const std::vector<std::string> list = [] {
         std::vector<std::string> tokens = playback::SupportedExtensionList();
+        // Cue sheets: a new, changed or removed one has the files of its folder read again.
+        tokens.push_back(".cue");
         for (std::string& token : tokens)
             for (char& c : token) c = LowerAscii(c);
         return tokens;

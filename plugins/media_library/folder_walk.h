@@ -1,5 +1,5 @@
 // The walk of a music folder: the same files the program's folder scan finds (every file
-// below the folder whose extension is a supported one, links to folders entered except a
+// below the folder whose extension is a supported one, and the cue sheets, links to folders entered except a
 // link back to a folder still open above it), with the stamp a rescan compares. Only regular
 // files count (a link counts as what it points to); names that are not valid UTF-8 are
 // skipped and counted, since every text of the library is UTF-8.

@@ -76,6 +76,10 @@ void Library::rescan() {
     wake_.notify_all();
 }
 
+void Library::setImageTracksReader(quorvel::ImageTracksReader reader) {
+    imageTracks_ = reader;
+}
+
 void Library::setChangeHook(quorvel::LibraryChangeHook hook, void* context) {
     std::lock_guard lock(hookMutex_);
     hook_ = hook;
@@ -184,7 +188,7 @@ void Library::scanAll(const std::vector<std::string>& folders, bool& checked) {
     }
     ScanOutcome outcome;
     if (writer_) {
-        Scanner scanner(*writer_, createTagger_, cancel_, [this] {
+        Scanner scanner(*writer_, createTagger_, imageTracks_, cancel_, [this] {
             ++generation_;
             notify();
         });
@@ -220,7 +224,7 @@ void Library::scanTouched(const std::vector<std::string>& touched,
         }
     }
     if (inside.empty()) return;
-    Scanner scanner(*writer_, createTagger_, cancel_, [this] {
+    Scanner scanner(*writer_, createTagger_, imageTracks_, cancel_, [this] {
         ++generation_;
         notify();
     });

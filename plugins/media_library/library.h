@@ -37,6 +37,7 @@ class Library final : public quorvel::MediaLibrary {
     int64_t forEachTrack(quorvel::LibraryTrackVisitor visit, void* context) override;
     int findTrack(const char* path, quorvel::LibraryTrackVisitor visit, void* context) override;
     const char* lastProblem() override;
+    void setImageTracksReader(quorvel::ImageTracksReader reader) override;
 
   private:
     Library(std::string path, CreateTaggerFn createTagger, std::unique_ptr<Database> db,
@@ -67,6 +68,9 @@ class Library final : public quorvel::MediaLibrary {
     std::set<std::string> touched_;
     bool stop_ = false;
     std::atomic<bool> cancel_{false};  // ends the running pass early
+
+    // Set by the host before the first scan; read by the scans on the worker.
+    std::atomic<quorvel::ImageTracksReader> imageTracks_{nullptr};
 
     std::atomic<uint64_t> generation_{0};
     std::atomic<int> scanning_{0};

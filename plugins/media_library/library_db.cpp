@@ -40,18 +40,47 @@ CREATE TABLE tracks(
 CREATE TABLE folders(path TEXT PRIMARY KEY NOT NULL) WITHOUT ROWID;
 )";
 
+// The tracks of CD images: a file with rows here is shown as these tracks.
+const char* const kCreateImageTracks = R"(
+CREATE TABLE image_tracks(
+  path TEXT NOT NULL,
+  start_ns INTEGER NOT NULL,
+  end_ns INTEGER NOT NULL,
+  number INTEGER NOT NULL,
+  year INTEGER NOT NULL,
+  length REAL NOT NULL,
+  title TEXT NOT NULL,
+  artist TEXT NOT NULL,
+  album TEXT NOT NULL,
+  genre TEXT NOT NULL,
+  PRIMARY KEY(path, start_ns, end_ns)) WITHOUT ROWID;
+)";
+
 // Each step takes the schema from version i + 1 to i + 2. Steps are only ever added: a
 // database is never dropped to change its layout.
-const char* const kMigrations[] = {
-    "",  // 1 -> 2, when there is a version 2
+const std::string kMigrations[] = {
+    // 1 -> 2: images with sheets. Files that may hold a sheet of their own are read again
+    // at the next scan; sheets beside images are new files to it and have their folder read.
+    std::string(kCreateImageTracks) +
+        "UPDATE tracks SET changed = -1 WHERE accepted = 1 AND (path LIKE '%.flac' OR "
+        "path LIKE '%.wv' OR path LIKE '%.ape' OR path LIKE '%.tta');",
 };
 
-const char* const kTrackColumns =
-    "path, type, title, artist, album, album_artist, genre, comment, file_name, "
-    "file_extension, sha1, track_number, year, bitrate, channels, sample_rate, length, size, "
-    "modified";
+enum Statement {
+    kPut, kDrop, kStamps, kStampsTo, kAll, kOne, kFolders, kAddFolder, kDropImage, kPutImage,
+    kStatementCount
+};
 
-enum Statement { kPut, kDrop, kStamps, kStampsTo, kAll, kOne, kFolders, kAddFolder };
+// Every accepted file, with its image tracks when it has some (one result row each).
+const char* const kVisitColumns =
+    "t.path, t.type, t.title, t.artist, t.album, t.album_artist, t.genre, t.comment, "
+    "t.file_name, t.file_extension, t.sha1, t.track_number, t.year, t.bitrate, t.channels, "
+    "t.sample_rate, t.length, t.size, t.modified, i.start_ns, i.end_ns, i.number, i.year, "
+    "i.length, i.title, i.artist, i.album, i.genre "
+    "FROM tracks t LEFT JOIN image_tracks i ON i.path = t.path";
+
+// Database::statements_ holds one slot per statement.
+static_assert(kStatementCount == 10);
 
 bool Exec(sqlite3* db, const char* sql) {
     return sqlite3_exec(db, sql, nullptr, nullptr, nullptr) == SQLITE_OK;
@@ -119,7 +148,7 @@ Verdict Prepare(sqlite3* db, bool check) {
     if (QueryText(db, "PRAGMA journal_mode=WAL") != "wal") return Verdict::kUnavailable;
     Exec(db, "PRAGMA synchronous=NORMAL");
     if (objects == 0 && version == 0) {
-        const std::string create = std::string("BEGIN;") + kCreateSchema +
+        const std::string create = std::string("BEGIN;") + kCreateSchema + kCreateImageTracks +
                                    "PRAGMA application_id=" + std::to_string(kApplicationId) +
                                    ";PRAGMA user_version=" + std::to_string(kSchemaVersion) +
                                    ";COMMIT;";
@@ -130,7 +159,7 @@ Verdict Prepare(sqlite3* db, bool check) {
         return Verdict::kUsable;
     }
     for (int64_t v = version; v < kSchemaVersion; ++v) {
-        const std::string step = std::string("BEGIN;") + kMigrations[v - 1] +
+        const std::string step = "BEGIN;" + kMigrations[v - 1] +
                                  ";PRAGMA user_version=" + std::to_string(v + 1) + ";COMMIT;";
         if (!Exec(db, step.c_str())) {
             Exec(db, "ROLLBACK");
@@ -138,7 +167,8 @@ Verdict Prepare(sqlite3* db, bool check) {
         }
     }
     sqlite3_stmt* probe = nullptr;
-    const std::string sql = std::string("SELECT ") + kTrackColumns + ", accepted, changed FROM tracks LIMIT 1";
+    const std::string sql =
+        std::string("SELECT t.accepted, t.changed, ") + kVisitColumns + " LIMIT 1";
     const int prepared = sqlite3_prepare_v2(db, sql.c_str(), -1, &probe, nullptr);
     const int stepped = prepared == SQLITE_OK ? sqlite3_step(probe) : prepared;
     sqlite3_finalize(probe);
@@ -154,6 +184,48 @@ std::string Describe(Verdict verdict) {
         case Verdict::kNewer: return "was written by a newer version of the program";
         default: return "is damaged";
     }
+}
+
+const char* ColumnText(sqlite3_stmt* s, int column) {
+    const unsigned char* t = sqlite3_column_text(s, column);
+    return t ? reinterpret_cast<const char*>(t) : "";
+}
+
+// The track a row of kVisitColumns holds; its texts live until the statement steps on.
+quorvel::LibraryTrack TrackAt(sqlite3_stmt* s) {
+    quorvel::LibraryTrack track{};
+    track.path = ColumnText(s, 0);
+    track.type = ColumnText(s, 1);
+    track.title = ColumnText(s, 2);
+    track.artist = ColumnText(s, 3);
+    track.album = ColumnText(s, 4);
+    track.albumArtist = ColumnText(s, 5);
+    track.genre = ColumnText(s, 6);
+    track.comment = ColumnText(s, 7);
+    track.fileName = ColumnText(s, 8);
+    track.fileExtension = ColumnText(s, 9);
+    track.sha1 = ColumnText(s, 10);
+    track.trackNumber = sqlite3_column_int(s, 11);
+    track.year = sqlite3_column_int(s, 12);
+    track.bitrate = sqlite3_column_int(s, 13);
+    track.channels = sqlite3_column_int(s, 14);
+    track.sampleRate = sqlite3_column_double(s, 15);
+    track.length = sqlite3_column_double(s, 16);
+    track.fileSize = sqlite3_column_int64(s, 17);
+    track.modified = sqlite3_column_int64(s, 18);
+    if (sqlite3_column_type(s, 19) == SQLITE_NULL) return track;
+    // A track of an image: its own texts, number, year and length; the image's the rest.
+    track.imageTrack = 1;
+    track.startNs = sqlite3_column_int64(s, 19);
+    track.endNs = sqlite3_column_int64(s, 20);
+    track.trackNumber = sqlite3_column_int(s, 21);
+    track.year = sqlite3_column_int(s, 22);
+    track.length = sqlite3_column_double(s, 23);
+    track.title = ColumnText(s, 24);
+    track.artist = ColumnText(s, 25);
+    track.album = ColumnText(s, 26);
+    track.genre = ColumnText(s, 27);
+    return track;
 }
 
 }  // namespace
@@ -267,7 +339,41 @@ bool Database::put(const TrackRow& r) {
     sqlite3_bind_double(s, i++, r.length);
     const int done = sqlite3_step(s);
     sqlite3_reset(s);
+    if (done != SQLITE_DONE) return fail(done);
+    return dropImageTracks(r.path) && putImageTracks(r);
+}
+
+bool Database::dropImageTracks(const std::string& path) {
+    sqlite3_stmt* s = prepared(kDropImage, "DELETE FROM image_tracks WHERE path = ?1");
+    if (!s) return false;
+    sqlite3_bind_text(s, 1, path.data(), static_cast<int>(path.size()), SQLITE_STATIC);
+    const int done = sqlite3_step(s);
+    sqlite3_reset(s);
     return done == SQLITE_DONE || fail(done);
+}
+
+bool Database::putImageTracks(const TrackRow& r) {
+    for (const ImageTrackRow& t : r.imageTracks) {
+        sqlite3_stmt* s = prepared(kPutImage,
+            "INSERT OR REPLACE INTO image_tracks(path, start_ns, end_ns, number, year, length, "
+            "title, artist, album, genre) VALUES(?1,?2,?3,?4,?5,?6,?7,?8,?9,?10)");
+        if (!s) return false;
+        int i = 1;
+        auto text = [&](const std::string& value) {
+            sqlite3_bind_text(s, i++, value.data(), static_cast<int>(value.size()), SQLITE_STATIC);
+        };
+        text(r.path);
+        sqlite3_bind_int64(s, i++, t.startNs);
+        sqlite3_bind_int64(s, i++, t.endNs);
+        sqlite3_bind_int(s, i++, t.number);
+        sqlite3_bind_int(s, i++, t.year);
+        sqlite3_bind_double(s, i++, t.length);
+        for (const std::string* value : {&t.title, &t.artist, &t.album, &t.genre}) text(*value);
+        const int done = sqlite3_step(s);
+        sqlite3_reset(s);
+        if (done != SQLITE_DONE) return fail(done);
+    }
+    return true;
 }
 
 bool Database::drop(const std::string& path) {
@@ -276,7 +382,8 @@ bool Database::drop(const std::string& path) {
     sqlite3_bind_text(s, 1, path.data(), static_cast<int>(path.size()), SQLITE_STATIC);
     const int done = sqlite3_step(s);
     sqlite3_reset(s);
-    return done == SQLITE_DONE || fail(done);
+    if (done != SQLITE_DONE) return fail(done);
+    return dropImageTracks(path);
 }
 
 bool Database::setFolders(const std::vector<std::string>& folders) {
@@ -328,40 +435,18 @@ bool Database::forEachStamp(
 
 int64_t Database::visitTracks(const char* path, quorvel::LibraryTrackVisitor visit,
                               void* context) {
-    static const std::string all = std::string("SELECT ") + kTrackColumns +
-                                   " FROM tracks WHERE accepted = 1 ORDER BY path";
-    static const std::string one = std::string("SELECT ") + kTrackColumns +
-                                   " FROM tracks WHERE path = ?1 AND accepted = 1";
+    static const std::string all = std::string("SELECT ") + kVisitColumns +
+                                   " WHERE t.accepted = 1 ORDER BY t.path, i.start_ns, i.end_ns";
+    static const std::string one = std::string("SELECT ") + kVisitColumns +
+                                   " WHERE t.path = ?1 AND t.accepted = 1"
+                                   " ORDER BY i.start_ns, i.end_ns";
     sqlite3_stmt* s = path ? prepared(kOne, one.c_str()) : prepared(kAll, all.c_str());
     if (!s) return -1;
     if (path) sqlite3_bind_text(s, 1, path, -1, SQLITE_STATIC);
     int64_t count = 0;
     int step;
     while ((step = sqlite3_step(s)) == SQLITE_ROW) {
-        auto text = [s](int column) {
-            const unsigned char* t = sqlite3_column_text(s, column);
-            return t ? reinterpret_cast<const char*>(t) : "";
-        };
-        quorvel::LibraryTrack track{};
-        track.path = text(0);
-        track.type = text(1);
-        track.title = text(2);
-        track.artist = text(3);
-        track.album = text(4);
-        track.albumArtist = text(5);
-        track.genre = text(6);
-        track.comment = text(7);
-        track.fileName = text(8);
-        track.fileExtension = text(9);
-        track.sha1 = text(10);
-        track.trackNumber = sqlite3_column_int(s, 11);
-        track.year = sqlite3_column_int(s, 12);
-        track.bitrate = sqlite3_column_int(s, 13);
-        track.channels = sqlite3_column_int(s, 14);
-        track.sampleRate = sqlite3_column_double(s, 15);
-        track.length = sqlite3_column_double(s, 16);
-        track.fileSize = sqlite3_column_int64(s, 17);
-        track.modified = sqlite3_column_int64(s, 18);
+        quorvel::LibraryTrack track = TrackAt(s);
         ++count;
         if (visit) visit(context, &track);
     }

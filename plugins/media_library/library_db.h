@@ -15,7 +15,7 @@
 namespace media_library {
 
 // The schema this build writes; older databases are migrated forward step by step.
-inline constexpr int kSchemaVersion = 1;
+inline constexpr int kSchemaVersion = 2;
 
 class Database {
   public:
@@ -38,7 +38,8 @@ class Database {
     bool commit();
     void rollback();
 
-    // Writes (inside a transaction the caller began).
+    // Writes (inside a transaction the caller began). A row replaces the file's image
+    // tracks with its own.
     bool put(const TrackRow& row);
     bool drop(const std::string& path);
     bool setFolders(const std::vector<std::string>& folders);
@@ -48,8 +49,9 @@ class Database {
     // end), in byte order of the paths. False when the database cannot be read.
     bool forEachStamp(const std::string& from, const std::string& to,
                       const std::function<void(const std::string&, const FileStamp&)>& visit);
-    // The accepted rows as the plugin interface hands them out; `path` null = all of them.
-    // Rows are counted; -1 when the database cannot be read.
+    // The accepted rows as the plugin interface hands them out, a file with image tracks as
+    // those tracks; `path` null = all of them. Tracks are counted; -1 when the database
+    // cannot be read.
     int64_t visitTracks(const char* path, quorvel::LibraryTrackVisitor visit, void* context);
 
     // The SQLite error code of the last failure (SQLITE_CORRUPT, ...), 0 when none.
@@ -59,9 +61,11 @@ class Database {
     explicit Database(sqlite3* db) : db_(db) {}
     sqlite3_stmt* prepared(int which, const char* sql);
     bool fail(int code);
+    bool dropImageTracks(const std::string& path);
+    bool putImageTracks(const TrackRow& row);
 
     sqlite3* db_ = nullptr;
-    sqlite3_stmt* statements_[8] = {};
+    sqlite3_stmt* statements_[10] = {};
     int lastError_ = 0;
 };
 

@@ -9,6 +9,7 @@
 #include <condition_variable>
 #include <deque>
 #include <mutex>
+#include <string_view>
 #include <thread>
 
 #include "folder_walk.h"
@@ -107,9 +108,14 @@ class RowQueue {
 
 }  // namespace
 
-Scanner::Scanner(Database& db, CreateTaggerFn createTagger, const std::atomic<bool>& cancel,
+Scanner::Scanner(Database& db, CreateTaggerFn createTagger,
+                 quorvel::ImageTracksReader imageTracks, const std::atomic<bool>& cancel,
                  std::function<void()> committed)
-    : db_(db), createTagger_(createTagger), cancel_(cancel), committed_(std::move(committed)) {}
+    : db_(db),
+      createTagger_(createTagger),
+      imageTracks_(imageTracks),
+      cancel_(cancel),
+      committed_(std::move(committed)) {}
 
 ScanOutcome Scanner::scanAll(const std::vector<std::string>& listed) {
     ScanOutcome outcome;
@@ -167,20 +173,36 @@ ScanOutcome Scanner::scanTouched(const std::vector<std::string>& touched,
 }
 
 // Merges the sorted walk with the stored rows of [from, to): what is new or changed is read,
-// what is gone (and not kept) dropped.
+// what is gone (and not kept) dropped. A cue sheet that is new, changed or gone has every
+// file of its folder read again, since it decides how those files show.
 bool Scanner::compare(const std::string& from, const std::string& to, Plan& plan) {
     const std::vector<FoundFile>& found = plan.found;
+    std::vector<char> read(found.size(), 0);
+    std::vector<std::string> sheetFolders;
+    auto sheetChanged = [&](const std::string& path) {
+        if (IsCueSheet(path)) sheetFolders.push_back(path.substr(0, path.rfind('/') + 1));
+    };
     size_t next = 0;
     const bool ok = db_.forEachStamp(from, to, [&](const std::string& path, const FileStamp& stamp) {
-        while (next < found.size() && found[next].path < path) plan.toRead.push_back(found[next++]);
+        for (; next < found.size() && found[next].path < path; ++next) read[next] = 1;
         if (next < found.size() && found[next].path == path) {
-            if (found[next].stamp != stamp) plan.toRead.push_back(found[next]);
+            if (found[next].stamp != stamp) read[next] = 1;
             ++next;
         } else if (!KeptBy(plan.keep, path)) {
             plan.toDrop.push_back(path);
+            sheetChanged(path);
         }
     });
-    while (next < found.size()) plan.toRead.push_back(found[next++]);
+    for (; next < found.size(); ++next) read[next] = 1;
+    for (size_t i = 0; i < found.size(); ++i)
+        if (read[i]) sheetChanged(found[i].path);
+    for (size_t i = 0; i < found.size(); ++i) {
+        const std::string& path = found[i].path;
+        const std::string_view folder(path.data(), path.rfind('/') + 1);
+        for (const std::string& changed : sheetFolders)
+            if (folder == changed) read[i] = 1;
+        if (read[i]) plan.toRead.push_back(found[i]);
+    }
     plan.found.clear();
     plan.found.shrink_to_fit();
     return ok;
@@ -218,7 +240,7 @@ void Scanner::readAndWrite(Plan& plan, ScanOutcome& outcome) {
         readers.emplace_back([&] {
             LowerThisThread();
             for (size_t at; !cancel_ && !abandon && (at = next++) < files.size();)
-                queue.push(ReadTrack(createTagger_, files[at].path, files[at].stamp));
+                queue.push(ReadTrack(createTagger_, imageTracks_, files[at].path, files[at].stamp));
             queue.readerDone();
         });
     }

@@ -23,8 +23,8 @@ struct ScanOutcome {
 class Scanner {
   public:
     // `committed` is called after each committed transaction, on the calling thread.
-    Scanner(Database& db, CreateTaggerFn createTagger, const std::atomic<bool>& cancel,
-            std::function<void()> committed);
+    Scanner(Database& db, CreateTaggerFn createTagger, quorvel::ImageTracksReader imageTracks,
+            const std::atomic<bool>& cancel, std::function<void()> committed);
 
     // Every listed folder: rows below folders no longer listed are dropped, rows of a listed
     // folder that is not there now are kept.
@@ -42,6 +42,7 @@ class Scanner {
 
     Database& db_;
     CreateTaggerFn createTagger_;
+    quorvel::ImageTracksReader imageTracks_;
     const std::atomic<bool>& cancel_;
     std::function<void()> committed_;
 };

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace media_library {
 
@@ -19,6 +20,14 @@ struct FileStamp {
     bool operator==(const FileStamp&) const = default;
 };
 
+// A track of a CD image, as the host's cue sheet reading gives it.
+struct ImageTrackRow {
+    std::string title, artist, album, genre;
+    int32_t number = 0, year = 0;
+    double length = 0.0;
+    int64_t startNs = 0, endNs = 0;
+};
+
 struct TrackRow {
     std::string path;
     FileStamp stamp;
@@ -29,15 +38,22 @@ struct TrackRow {
         fileExtension, sha1;
     int32_t trackNumber = 0, year = 0, bitrate = 0, channels = 0;
     double sampleRate = 0.0, length = 0.0;
+    // Set for an image a cue sheet divides: the library shows these instead of the file.
+    std::vector<ImageTrackRow> imageTracks;
 };
 
 // Fills `row` from a tag reader (the row's path and stamp are left as they are).
 void FillFromReader(quorvel::TagReader& reader, TrackRow& row);
 
 // The tag readers' answer for `path`: an accepted row, or one marked not accepted when no
-// reader takes the file. Never throws.
+// reader takes the file; with its image tracks when `imageTracks` (may be null) gives some.
+// A cue sheet is stored unread, as a file no reader takes: only its stamp matters. Never
+// throws.
 using CreateTaggerFn = void* (*)(const char* path);
-TrackRow ReadTrack(CreateTaggerFn createTagger, const std::string& path,
-                   const FileStamp& stamp) noexcept;
+TrackRow ReadTrack(CreateTaggerFn createTagger, quorvel::ImageTracksReader imageTracks,
+                   const std::string& path, const FileStamp& stamp) noexcept;
+
+// True for a ".cue" file name, in any case.
+bool IsCueSheet(const std::string& path);
 
 }  // namespace media_library

@@ -32,6 +32,10 @@ bool LoadPlugins() {
     return tagger && libraryRecord;
 }
 
+quorvel::TagReader* CreateTagReader(const char* path) {
+    return LoadPlugins() ? static_cast<quorvel::TagReader*>(CreateTagger(path)) : nullptr;
+}
+
 void SetTaggerDelay(std::chrono::milliseconds delay) {
     taggerDelayMs = static_cast<int>(delay.count());
 }

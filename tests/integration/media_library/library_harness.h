@@ -18,6 +18,8 @@ namespace library_test {
 
 // Loads tags.so and media_library.so once per process; false when either is missing.
 bool LoadPlugins();
+// A reader of the real tags.so for `path`, as the library's host gives it; null when none.
+quorvel::TagReader* CreateTagReader(const char* path);
 // Every file's tags are read this much later (0 by default).
 void SetTaggerDelay(std::chrono::milliseconds delay);
 

@@ -90,6 +90,7 @@ class FakeLibrary : public quorvel::MediaLibrary {
         return 0;
     }
     const char* lastProblem() override { return ""; }
+    void setImageTracksReader(quorvel::ImageTracksReader) override {}
 
     static void Visit(const StoredTrack& s, quorvel::LibraryTrackVisitor visit, void* context) {
         const std::string name = NameOf(s.path), extension = ExtensionOf(s.path);
@@ -97,7 +98,7 @@ class FakeLibrary : public quorvel::MediaLibrary {
                                 s.album.c_str(), s.albumArtist.c_str(), s.genre.c_str(),
                                 "a comment", name.c_str(), extension.c_str(),
                                 "0123456789abcdef0123456789abcdef01234567", s.number, s.year, 320,
-                                2, 44100.0, 185.0, 7340032, 1};
+                                2, 44100.0, 185.0, 7340032, 1, 0, 0, 0};
         visit(context, &t);
     }
 
