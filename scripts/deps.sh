@@ -8,7 +8,7 @@ packages=(
   build-essential cmake ninja-build pkg-config
   qt6-base-dev
   libminizip-dev zlib1g-dev libpng-dev libjpeg-dev
-  libflac-dev libmpg123-dev libtag1-dev libssl-dev libsoxr-dev
+  libflac-dev libmpg123-dev libtag1-dev libssl-dev nettle-dev libsoxr-dev
   libvorbis-dev libopusfile-dev libsndfile1-dev libwavpack-dev libavformat-dev libavcodec-dev
   libavutil-dev libebur128-dev
   libasound2-dev libpulse-dev liburing-dev libpipewire-0.3-dev libsqlite3-dev

@@ -1,6 +1,6 @@
 #include "file_hash.h"
 
-#include <openssl/evp.h>
+#include <nettle/sha1.h>
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -12,10 +12,6 @@ namespace tags {
 namespace {
 
 constexpr size_t kBlockBytes = 1 << 20;
-
-struct DigestFreer {
-    void operator()(EVP_MD_CTX* ctx) const { EVP_MD_CTX_free(ctx); }
-};
 
 std::string ToHex(const unsigned char* bytes, unsigned length) {
     static constexpr char kDigits[] = "0123456789abcdef";
@@ -52,20 +48,32 @@ FileStamp StampOf(const std::string& path) {
     return StampFrom(::stat(path.c_str(), &info), info);
 }
 
+namespace {
+
+// Nettle rather than OpenSSL's EVP: as fast (both use the processor's SHA instructions),
+// without a provider to look the digest up in each time, and it leaves about 2 MB less of
+// library resident once a folder has been added.
+std::string DigestOf(sha1_ctx& ctx) {
+    unsigned char digest[SHA1_DIGEST_SIZE];
+    sha1_digest(&ctx, SHA1_DIGEST_SIZE, digest);
+    return ToHex(digest, SHA1_DIGEST_SIZE);
+}
+
+}  // namespace
+
 std::string Sha1OfBytes(const void* bytes, std::size_t size) {
-    unsigned char digest[EVP_MAX_MD_SIZE];
-    unsigned length = 0;
-    if (!bytes || size == 0 || EVP_Digest(bytes, size, digest, &length, EVP_sha1(), nullptr) != 1)
-        return "";
-    return ToHex(digest, length);
+    if (!bytes || size == 0) return "";
+    sha1_ctx ctx;
+    sha1_init(&ctx);
+    sha1_update(&ctx, size, static_cast<const uint8_t*>(bytes));
+    return DigestOf(ctx);
 }
 
 std::string Sha1OfFile(const std::string& path) {
     const media_file::RegularFile file = media_file::RegularFile::Open(path.c_str());
-    std::unique_ptr<EVP_MD_CTX, DigestFreer> ctx(EVP_MD_CTX_new());
-    if (!file.isOpen() || !ctx || EVP_DigestInit_ex(ctx.get(), EVP_sha1(), nullptr) != 1) {
-        return "";
-    }
+    if (!file.isOpen()) return "";
+    sha1_ctx ctx;
+    sha1_init(&ctx);
     // No bigger than the file and not cleared first: adding a folder hashes thousands of
     // short files, and a fresh megabyte for each cost more than the hashing itself.
     const size_t blockBytes = static_cast<size_t>(std::min<uint64_t>(kBlockBytes, file.size()));
@@ -77,13 +85,11 @@ std::string Sha1OfFile(const std::string& path) {
     while (done < file.size()) {
         const size_t want = static_cast<size_t>(std::min<uint64_t>(blockBytes, file.size() - done));
         const size_t got = file.readInto(done, block.get(), want);
-        if (got != want || EVP_DigestUpdate(ctx.get(), block.get(), got) != 1) return "";
+        if (got != want) return "";
+        sha1_update(&ctx, got, block.get());
         done += got;
     }
-    unsigned char digest[EVP_MAX_MD_SIZE];
-    unsigned length = 0;
-    if (EVP_DigestFinal_ex(ctx.get(), digest, &length) != 1) return "";
-    return ToHex(digest, length);
+    return DigestOf(ctx);
 }
 
 }  // namespace tags
