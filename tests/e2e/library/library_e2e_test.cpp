@@ -2,6 +2,7 @@
 // private X display with "music_paths" naming a folder of two tones: the library window
 // opens with Ctrl+Shift+L, typing a file's name finds its track, Enter adds it to the
 // playlist and Return in the main window plays it, which the WaveFile output records.
+// A CD image with its cue sheet shows as its tracks, and one of them plays from its start.
 // Needs Xvfb and xdotool; skipped without them.
 #include <gtest/gtest.h>
 
@@ -9,6 +10,7 @@
 #include <QThread>
 #include <cmath>
 #include <filesystem>
+#include <fstream>
 #include <string>
 
 #include "audio_fixtures.h"
@@ -58,10 +60,57 @@ class LibraryEndToEnd : public quorvel::test_support::DisplayEndToEndTest {
         return wav;
     }
 
+    // Waits until Enter in the library window has added what the search shows; the scan
+    // may still be running, so the window may show the track only after a while.
+    bool AddBySearch(const std::string& expected) {
+        for (int attempt = 0; attempt < 8; ++attempt) {
+            Xdotool({"key", "Return"});
+            if (quorvel::test_support::WaitFor(
+                    [&] { return Autosaved().find(expected) != std::string::npos; }, 6000))
+                return true;
+        }
+        return false;
+    }
+
+    // The frequency heard at the start of what the WaveFile output recorded.
+    double FirstPitchHeard() {
+        const WavContent heard = WaitForFrames(kRate / 2);
+        if (heard.channels != 2) return 0.0;
+        size_t start = 0;
+        while (start < heard.samples.size() && std::abs(heard.samples[start]) < 1e-3) ++start;
+        start -= start % 2;
+        if (start + kRate / 4 * 2 >= heard.samples.size()) return 0.0;
+        std::vector<double> window(heard.samples.begin() + static_cast<long>(start),
+                                   heard.samples.begin() + static_cast<long>(start + kRate / 4 * 2));
+        return quorvel::fixtures::AnalyseChannel(window, 2, 0, kRate).frequency;
+    }
+
     fs::path music_;
     fs::path wav_;
     std::string beta_;
 };
+
+// A 16-bit stereo WAV of a 440 Hz second followed by an 880 Hz second: the two WAVs' data
+// one after the other under the first one's header, its sizes made whole.
+bool WriteTwoToneImage(const std::string& path) {
+    const std::string low = path + ".low.wav", high = path + ".high.wav";
+    if (!quorvel::fixtures::WriteWavTone(low, quorvel::fixtures::Tone(kRate, 2, 440, 1.0)) ||
+        !quorvel::fixtures::WriteWavTone(high, quorvel::fixtures::Tone(kRate, 2, 880, 1.0)))
+        return false;
+    std::vector<uint8_t> image = quorvel::fixtures::ReadBytes(low);
+    const std::vector<uint8_t> second = quorvel::fixtures::ReadBytes(high);
+    constexpr size_t kHeader = 44;
+    if (image.size() <= kHeader || second.size() <= kHeader) return false;
+    image.insert(image.end(), second.begin() + kHeader, second.end());
+    auto put = [&](size_t at, size_t value) {
+        for (int i = 0; i < 4; ++i) image[at + i] = static_cast<uint8_t>(value >> (8 * i));
+    };
+    put(4, image.size() - 8);
+    put(40, image.size() - kHeader);
+    fs::remove(low);
+    fs::remove(high);
+    return quorvel::fixtures::WriteBytes(path, image);
+}
 
 TEST_F(LibraryEndToEnd, TypingInTheLibraryWindowFindsATrackThatEnterAddsAndReturnPlays) {
     QProcess* player = Start(program_, {}, DisplayEnvironment());
@@ -73,31 +122,44 @@ TEST_F(LibraryEndToEnd, TypingInTheLibraryWindowFindsATrackThatEnterAddsAndRetur
     const QString library = OpenWindow(player, "ctrl+shift+l");
     ASSERT_FALSE(library.isEmpty()) << "the library window did not open";
     Xdotool({"type", "--delay", "20", "BETA"});
-    // The scan may still be running: the window shows its tracks once it has committed
-    // them, and Enter adds what the search then finds. The autosave tells a few seconds
-    // later whether a press found it.
-    bool added = false;
-    for (int attempt = 0; attempt < 8 && !added; ++attempt) {
-        Xdotool({"key", "Return"});
-        added = quorvel::test_support::WaitFor(
-            [&] { return Autosaved().find(beta_) != std::string::npos; }, 6000);
-    }
-    ASSERT_TRUE(added) << Autosaved();
+    ASSERT_TRUE(AddBySearch(beta_)) << Autosaved();
     EXPECT_EQ(Autosaved().find((music_ / "alpha.flac").string()), std::string::npos);
 
     // The added row is selected and focused: Return in the main window plays it.
     Xdotool({"key", "Escape"});
     ASSERT_TRUE(MainWindowAlone(player));
     Xdotool({"key", "Return"});
-    const WavContent heard = WaitForFrames(kRate / 2);
-    ASSERT_EQ(heard.channels, 2);
-    size_t start = 0;
-    while (start < heard.samples.size() && std::abs(heard.samples[start]) < 1e-3) ++start;
-    start -= start % 2;
-    ASSERT_LT(start + kRate / 4 * 2, heard.samples.size()) << "nothing was heard";
-    std::vector<double> window(heard.samples.begin() + static_cast<long>(start),
-                               heard.samples.begin() + static_cast<long>(start + kRate / 4 * 2));
-    EXPECT_NEAR(quorvel::fixtures::AnalyseChannel(window, 2, 0, kRate).frequency, 880, 5);
+    EXPECT_NEAR(FirstPitchHeard(), 880, 5);
+
+    EXPECT_EQ(Finish(Start(program_, {"--exit"})), 0);
+    EXPECT_EQ(Finish(player), 0);
+}
+
+// A CD image with its cue sheet is in the library as its tracks: the second one, found by
+// its title, is added as a track row and plays from its own start, not the image's.
+TEST_F(LibraryEndToEnd, ATrackOfACdImageIsFoundAddedAndPlayedFromItsStart) {
+    fs::create_directories(music_ / "disc");
+    ASSERT_TRUE(WriteTwoToneImage((music_ / "disc" / "disc.wav").string()));
+    std::ofstream(music_ / "disc" / "disc.cue")
+        << "PERFORMER \"Band\"\nTITLE \"Halves\"\nFILE \"disc.wav\" WAVE\n"
+           "  TRACK 01 AUDIO\n    TITLE \"Lower half\"\n    INDEX 01 00:00:00\n"
+           "  TRACK 02 AUDIO\n    TITLE \"Upper half\"\n    INDEX 01 00:01:00\n";
+
+    QProcess* player = Start(program_, {}, DisplayEnvironment());
+    ASSERT_TRUE(WaitUntilListening(player));
+    ASSERT_TRUE(MainWindowAlone(player));
+    const QString library = OpenWindow(player, "ctrl+shift+l");
+    ASSERT_FALSE(library.isEmpty()) << "the library window did not open";
+    Xdotool({"type", "--delay", "20", "UPPER"});
+    ASSERT_TRUE(AddBySearch("CUE_START")) << Autosaved();
+    const std::string saved = Autosaved();
+    EXPECT_NE(saved.find("Upper half"), std::string::npos) << saved;
+    EXPECT_EQ(saved.find("Lower half"), std::string::npos) << saved;
+
+    Xdotool({"key", "Escape"});
+    ASSERT_TRUE(MainWindowAlone(player));
+    Xdotool({"key", "Return"});
+    EXPECT_NEAR(FirstPitchHeard(), 880, 5);
 
     EXPECT_EQ(Finish(Start(program_, {"--exit"})), 0);
     EXPECT_EQ(Finish(player), 0);
