@@ -17,7 +17,9 @@ namespace quorvel {
 // One track as the library stores it: the tag reader's texts and properties for the file
 // (the same fields a TagReader gives, so the host builds the playlist row exactly as for an
 // added file), the album artist for grouping, and what a rescan compares. Texts are never
-// null ("" when missing), valid UTF-8, and valid only during the call that hands them out.
+// null ("" when missing) and valid only during the call that hands them out. They are
+// UTF-8, but for a path (and the texts made from it) whose name on the disk is not: that
+// keeps the file system's bytes, as an added file's row does.
 struct LibraryTrack {
     const char* path;  // the full path, as the folder walk found it
     const char* type;  // the tag reader's type(), e.g. "FLAC"

@@ -90,10 +90,6 @@ class Walk {
         const bool isFolder = e->d_type == DT_DIR ||
             (maybeFolder && ::fstatat(fd, e->d_name, &st, 0) == 0 && S_ISDIR(st.st_mode));
         if (!isFolder && !wanted) return;
-        if (!IsValidUtf8(e->d_name)) {
-            ++out_.nonUtf8Names;
-            return;
-        }
         std::string path = folder == "/" ? "/" + std::string(e->d_name) : folder + "/" + e->d_name;
         if (isFolder) {
             subfolders.push_back(std::move(path));
@@ -134,31 +130,6 @@ bool IsUnder(const std::string& path, const std::string& folder) {
     if (folder == "/") return !path.empty() && path[0] == '/';
     return path.size() >= folder.size() && path.compare(0, folder.size(), folder) == 0 &&
            (path.size() == folder.size() || path[folder.size()] == '/');
-}
-
-bool IsValidUtf8(const std::string& text) {
-    const auto* s = reinterpret_cast<const unsigned char*>(text.data());
-    const size_t n = text.size();
-    for (size_t i = 0; i < n;) {
-        const unsigned char c = s[i];
-        size_t length;
-        uint32_t code;
-        if (c < 0x80) { ++i; continue; }
-        if ((c & 0xE0) == 0xC0) { length = 2; code = c & 0x1F; }
-        else if ((c & 0xF0) == 0xE0) { length = 3; code = c & 0x0F; }
-        else if ((c & 0xF8) == 0xF0) { length = 4; code = c & 0x07; }
-        else return false;
-        if (i + length > n) return false;
-        for (size_t k = 1; k < length; ++k) {
-            if ((s[i + k] & 0xC0) != 0x80) return false;
-            code = (code << 6) | (s[i + k] & 0x3F);
-        }
-        static const uint32_t kLeast[] = {0, 0, 0x80, 0x800, 0x10000};
-        if (code < kLeast[length] || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF))
-            return false;
-        i += length;
-    }
-    return true;
 }
 
 }  // namespace media_library

@@ -1,8 +1,8 @@
 // The walk of a music folder: the same files the program's folder scan finds (every file
 // below the folder whose extension is a supported one, and the cue sheets, links to folders entered except a
 // link back to a folder still open above it), with the stamp a rescan compares. Only regular
-// files count (a link counts as what it points to); names that are not valid UTF-8 are
-// skipped and counted, since every text of the library is UTF-8.
+// files count (a link counts as what it points to). A name is kept as the file system's
+// bytes, UTF-8 or not, as an add keeps it, so the playlist gets the very path.
 #pragma once
 
 #include <atomic>
@@ -23,7 +23,6 @@ struct WalkResult {
     std::vector<std::string> folders;  // every folder entered, the walked one first
     // Folders that exist but could not be listed: what the library holds below them stays.
     std::vector<std::string> unreadable;
-    int nonUtf8Names = 0;
 };
 
 // Walks `folder` (no trailing "/" but for "/"). False, adding nothing, when `folder` itself
@@ -38,7 +37,5 @@ std::string TrimFolder(std::string folder);
 
 // True when `path` is `folder` or below it.
 bool IsUnder(const std::string& path, const std::string& folder);
-
-bool IsValidUtf8(const std::string& text);
 
 }  // namespace media_library

@@ -53,10 +53,6 @@ bool KeptBy(const std::vector<std::string>& keep, const std::string& path) {
 void NoteWalkProblems(const WalkResult& walk, ScanOutcome& outcome) {
     for (const std::string& folder : walk.unreadable)
         outcome.problems.push_back("The folder \"" + folder + "\" cannot be read.");
-    if (walk.nonUtf8Names > 0)
-        outcome.problems.push_back(std::to_string(walk.nonUtf8Names) +
-                                   " files or folders were left out: their names are not "
-                                   "valid UTF-8.");
 }
 
 // The stored rows at and below `folder`: from "folder/" up to "folder0" ('0' follows '/').

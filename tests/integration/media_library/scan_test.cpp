@@ -75,8 +75,9 @@ TEST_F(LibraryScanTest, ScanAndRescanFollowTheTree) {
     library->setFolders((root + "/;").c_str());
     ASSERT_TRUE(scans.waitForScan(0));
 
+    // A name that is not UTF-8 is kept byte for byte, as an add keeps it.
     std::vector<std::string> expected = {".hidden/four.WAV", "a/one.ogg", "a/two.m4a",
-                                         "b/three.wav"};
+                                         "b/three.wav", "c/bad\xff" "name.wav"};
     if (lockedReadable) expected.push_back("c/locked.wav");
     EXPECT_EQ(RelativePaths(*library, root), expected);
     const std::vector<Row> rows = Rows(*library);
@@ -84,8 +85,6 @@ TEST_F(LibraryScanTest, ScanAndRescanFollowTheTree) {
     EXPECT_EQ(rows[1], (Row{at("a/one.ogg"), "OGG", "One", "Singer", "First", "Band", 2001, 3}));
     EXPECT_EQ(rows[2].title, "Two");
     EXPECT_EQ(rows[2].albumArtist, "Band");
-    EXPECT_NE(std::string(library->lastProblem()).find("not valid UTF-8"), std::string::npos)
-        << library->lastProblem();
 
     // The tree changes while the program is not looking.
     ASSERT_TRUE(Tagged(at("a/two.m4a"), Codec::kAac, {{"title", "Two again"}}));
@@ -97,9 +96,9 @@ TEST_F(LibraryScanTest, ScanAndRescanFollowTheTree) {
     ASSERT_TRUE(scans.waitForScan(1));
     EXPECT_EQ(RelativePaths(*library, root),
               (std::vector<std::string>{".hidden/four.WAV", "a/two.m4a", "a/uno.ogg",
-                                        "b/new/five.wav", "c/locked.wav"}));
+                                        "b/new/five.wav", "c/bad\xff" "name.wav", "c/locked.wav"}));
     const std::vector<Row> after = Rows(*library);
-    ASSERT_EQ(after.size(), 5u);
+    ASSERT_EQ(after.size(), 6u);
     EXPECT_EQ(after[1].title, "Two again");
     EXPECT_EQ(after[2].title, "One");
 
@@ -111,6 +110,7 @@ TEST_F(LibraryScanTest, ScanAndRescanFollowTheTree) {
     EXPECT_EQ(found, 1);
     EXPECT_EQ(title, "One");
     EXPECT_EQ(library->findTrack(at("b/fake.mp3").c_str(), nullptr, nullptr), 0);
+    EXPECT_EQ(library->findTrack(at("c/bad\xff" "name.wav").c_str(), nullptr, nullptr), 1);
 }
 
 // A folder that is not there now (a removed disk) keeps its tracks; a folder taken off the
