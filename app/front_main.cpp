@@ -40,6 +40,7 @@ int BecomeFullProgram(char** argv, const char* finding) {
         ::execv(path.c_str(), argv);
     }
     int error = path.empty() ? ENOENT : errno;
+    RemoveHandedChannel();
     std::fprintf(stderr, "Quorvel could not start %s: %s\n",
                  path.empty() ? kFullProgramName : path.c_str(), std::strerror(error));
     return 1;
@@ -54,8 +55,8 @@ int main(int argc, char** argv) {
     CommandList commands = BuildCommandList(tokens);
     MakeFilesAbsolute(commands, kit::CurrentFolder());
 
-    // The lock is close-on-exec: the full program takes it afresh, and forwards to whoever
-    // took it in between.
+    // The lock is close-on-exec: unless handed over with the listening channel, the full
+    // program takes it afresh, and forwards to whoever took it in between.
     kit::InstanceLock lock;
     switch (ForwardOrClaimInstance(commands, lock)) {
         case StartRole::Forwarded:
@@ -65,6 +66,6 @@ int main(int argc, char** argv) {
         case StartRole::RunningInstance:
             break;
     }
-    lock.Release();
+    HandChannelOver(lock);
     return BecomeFullProgram(argv, kFrontFoundNoInstance);
 }

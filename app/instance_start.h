@@ -41,5 +41,24 @@ inline constexpr char kFrontFoundNoInstance[] = "claim";
 // tells the user.
 inline constexpr char kFrontFoundUnreachable[] = "unreachable";
 
+// When the front claims the instance, it already listens on the channel, so that a later
+// start finds the instance without waiting for the full program's libraries and toolkit:
+// the lock and the listening socket pass over the exec as descriptors named by this
+// variable ("<lock> <socket>"), and their commands wait in the socket until the main window
+// is ready.
+inline constexpr char kFrontChannelVariable[] = "QUORVEL_FRONT_CHANNEL";
+
+// The front's side: with the lock held, listens on the channel and hands both over to the
+// program the front becomes by exec. Without the lock, or when no socket can be made, the
+// lock is released and the full program claims the instance itself.
+void HandChannelOver(kit::InstanceLock& lock);
+// Undoes HandChannelOver when the exec failed: the socket goes, so that no start waits on
+// it.
+void RemoveHandedChannel();
+// The full program's side: reads and removes the variable. True when the lock and a
+// listening socket were handed over: `lock` holds the lock and `listening` is the socket
+// (both close-on-exec again). False leaves no handed socket listening.
+bool TakeChannelOver(kit::InstanceLock& lock, int& listening);
+
 // The full program's executable, beside the front's.
 inline constexpr char kFullProgramName[] = "quorvel-player";

@@ -3,6 +3,8 @@
 // order. The `quorvel` command (app/front_main.cpp) starts it in its own place when no
 // running instance took the commands.
 
+#include <unistd.h>
+
 #include <QApplication>
 #include <chrono>
 #include <clocale>
@@ -49,7 +51,8 @@ int ReportUnreachableInstance(int argc, char** argv) {
 
 // `holdsLock`: this start holds the instance lock, so no other instance can be writing in
 // the settings folder.
-int RunInstance(int argc, char** argv, CommandList& commands, bool holdsLock) {
+// `listening`: the channel's socket the front already listens on, or -1.
+int RunInstance(int argc, char** argv, CommandList& commands, bool holdsLock, int listening) {
     QApplication app(argc, argv);
     // Qt has set the C library's locale from the environment; numbers the program or a
     // plugin writes with the C library keep their "." whatever the user's locale.
@@ -114,7 +117,7 @@ int RunInstance(int argc, char** argv, CommandList& commands, bool holdsLock) {
     receiver->PassWhileHeld(CmdExit);
     // Without the channel (another instance won the race, or no private socket folder
     // exists) this instance still runs on its own.
-    receiver->Listen(kInstanceChannelName);
+    receiver->Listen(kInstanceChannelName, listening);
 
     host::HostEnvironment env;
     env.programFolder = folders.programFolder;
@@ -167,6 +170,9 @@ int RunInstance(int argc, char** argv, CommandList& commands, bool holdsLock) {
 
 int main(int argc, char** argv) {
     const std::string frontFinding = TakeFrontFinding();
+    kit::InstanceLock lock;
+    int listening = -1;
+    const bool handedOver = TakeChannelOver(lock, listening);
     std::vector<std::string> tokens = CommandLineTokens(argc, argv);
     // The front has already waited.
     if (frontFinding.empty())
@@ -175,10 +181,16 @@ int main(int argc, char** argv) {
     CommandList commands = BuildCommandList(tokens);
     MakeFilesAbsolute(commands, kit::CurrentFolder());
     if (frontFinding == kFrontFoundUnreachable) return ReportUnreachableInstance(argc, argv);
+    // The front claimed the instance and listens for it already.
+    if (handedOver && frontFinding == kFrontFoundNoInstance)
+        return RunInstance(argc, argv, commands, true, listening);
+    if (handedOver) {
+        ::close(listening);
+        lock.Release();
+    }
 
     // A forwarding run initialises nothing else: no settings, no plugins, no windows. The
     // running instance holds the lock until it ends.
-    kit::InstanceLock lock;
     switch (ForwardOrClaimInstance(commands, lock)) {
         case StartRole::Forwarded:
             return 0;
@@ -187,5 +199,5 @@ int main(int argc, char** argv) {
         case StartRole::RunningInstance:
             break;
     }
-    return RunInstance(argc, argv, commands, lock.held());
+    return RunInstance(argc, argv, commands, lock.held(), -1);
 }

@@ -25,30 +25,26 @@ bool InstanceReceiver::IsListening() const {
     return server_ && server_->isListening();
 }
 
-bool InstanceReceiver::Listen(const std::string& name) {
-    if (IsListening()) return true;
-    std::string path = InstanceChannelPath(name);
-    if (path.empty()) return false;
-
-    struct stat st {};
-    if (::lstat(path.c_str(), &st) == 0) {
-        // Never remove something that is not a socket; a socket nobody answers on was left
-        // by an instance that ended without cleaning up.
-        if (!S_ISSOCK(st.st_mode)) return false;
-        int fd = ConnectToChannel(path);
-        if (fd >= 0) {
-            ::close(fd);
-            return false;
-        }
-        if (errno != ECONNREFUSED && errno != ENOENT) return false;
-        ::unlink(path.c_str());
+bool InstanceReceiver::Listen(const std::string& name, int listening) {
+    if (IsListening()) {
+        if (listening >= 0) ::close(listening);
+        return true;
     }
+    std::string path = InstanceChannelPath(name);
+    if (path.empty()) {
+        if (listening >= 0) ::close(listening);
+        return false;
+    }
+    if (listening < 0) listening = ListenOnChannel(path);
+    if (listening < 0) return false;
 
     server_ = new QLocalServer(this);
     connect(server_, &QLocalServer::newConnection, this, &InstanceReceiver::OnNewConnection);
-    if (!server_->listen(QString::fromUtf8(path.c_str()))) {
+    if (!server_->listen(static_cast<qintptr>(listening))) {
         delete server_;
         server_ = nullptr;
+        ::unlink(path.c_str());
+        ::close(listening);
         return false;
     }
     path_ = path;

@@ -35,8 +35,10 @@ class InstanceReceiver : public QObject {
     ~InstanceReceiver() override;
 
     // Starts listening. A stale socket from a crashed instance is removed first. False when a
-    // live instance already listens or no socket can be created.
-    bool Listen(const std::string& name);
+    // live instance already listens or no socket can be created. `listening`, when not -1, is
+    // a descriptor already listening on the channel's socket (ListenOnChannel), taken over
+    // with the connections waiting on it; the receiver then owns it.
+    bool Listen(const std::string& name, int listening = -1);
     bool IsListening() const;
     const std::string& path() const { return path_; }
 

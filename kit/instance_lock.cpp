@@ -39,6 +39,23 @@ InstanceLock::Result InstanceLock::TryAcquire(const std::string& name) {
     return Result::Acquired;
 }
 
+int InstanceLock::HandOverForExec() {
+    if (fd_ < 0 || ::fcntl(fd_, F_SETFD, 0) != 0) return -1;
+    int fd = fd_;
+    fd_ = -1;
+    return fd;
+}
+
+bool InstanceLock::TakeOver(int fd) {
+    if (held() || fd < 0) return false;
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != ::geteuid()) return false;
+    // Locking again keeps the lock this descriptor holds; another holder's refuses it.
+    if (::flock(fd, LOCK_EX | LOCK_NB) != 0 || ::fcntl(fd, F_SETFD, FD_CLOEXEC) != 0) return false;
+    fd_ = fd;
+    return true;
+}
+
 void InstanceLock::Release() {
     if (fd_ >= 0) ::close(fd_);
     fd_ = -1;

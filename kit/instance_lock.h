@@ -29,6 +29,13 @@ class InstanceLock {
     Result TryAcquire(const std::string& name);
     // Lets go of the lock (the process's end does the same).
     void Release();
+    // The held lock's descriptor, no longer close-on-exec, for the program this process
+    // becomes by exec; this object forgets it. -1 when no lock is held.
+    int HandOverForExec();
+    // Holds the lock handed over by the program this process was: true when `fd` is a
+    // descriptor of a lock file of ours that holds the lock (it is close-on-exec again).
+    // False leaves `fd` to the caller.
+    bool TakeOver(int fd);
     bool held() const { return fd_ >= 0; }
 
   private:

@@ -76,6 +76,38 @@ int ConnectToChannel(const std::string& path) {
     return fd;
 }
 
+int ListenOnChannel(const std::string& path) {
+    if (!FitsSocketAddress(path)) return -1;
+    struct stat st {};
+    if (::lstat(path.c_str(), &st) == 0) {
+        // Never remove something that is not a socket.
+        if (!S_ISSOCK(st.st_mode)) return -1;
+        int fd = ConnectToChannel(path);
+        if (fd >= 0) {
+            ::close(fd);
+            return -1;
+        }
+        if (errno != ECONNREFUSED && errno != ENOENT) return -1;
+        ::unlink(path.c_str());
+    }
+    int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0) return -1;
+    sockaddr_un addr{};
+    addr.sun_family = AF_UNIX;
+    std::memcpy(addr.sun_path, path.c_str(), path.size() + 1);
+    if (::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof(addr)) != 0) {
+        ::close(fd);
+        return -1;
+    }
+    // As many starts as a burst of them may bring before the receiver accepts any.
+    if (::listen(fd, 50) != 0) {
+        ::unlink(path.c_str());
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
 bool ChannelPeerIsSameUser(int fd) {
     ucred cred{};
     socklen_t len = sizeof(cred);

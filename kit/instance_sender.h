@@ -37,6 +37,12 @@ std::string InstanceChannelPath(const std::string& name);
 int ConnectToChannel(const std::string& path);
 // True when the process at the other end of socket `fd` runs as this process's user.
 bool ChannelPeerIsSameUser(int fd);
+// A descriptor (close-on-exec) listening on the socket at `path`, or -1 when a live
+// instance listens there, something other than a socket is in the way, or no socket can be
+// made. A socket nobody answers on, left by an instance that ended without cleaning up, is
+// replaced. Senders can connect as soon as it returns; their frames wait in the socket until
+// a receiver takes the descriptor over (InstanceReceiver::Listen).
+int ListenOnChannel(const std::string& path);
 
 // Little-endian 32-bit numbers of the frame header.
 void PutChannelU32(char* out, uint32_t v);

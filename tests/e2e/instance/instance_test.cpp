@@ -125,6 +125,9 @@ TEST_F(InstanceEndToEnd, TemporaryFilesAKillLeftGoAtTheNextStartOfTheRunningInst
 
     QProcess* instance = Start({});
     ASSERT_TRUE(WaitUntilListening(instance));
+    // The channel listens from the very start; a forwarded command is carried out only once
+    // the instance is ready, long after it cleaned up.
+    ASSERT_EQ(Finish(Start({"--show"})), 0);
     for (const std::string& name : leftovers) EXPECT_FALSE(fs::exists(portable_ / name)) << name;
     for (const std::string& name : usersFiles) EXPECT_TRUE(fs::exists(portable_ / name)) << name;
 

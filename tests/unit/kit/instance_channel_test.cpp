@@ -1,5 +1,6 @@
 #include "kit/instance_channel.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -218,6 +219,66 @@ TEST_F(InstanceChannelTest, NoInstanceLiveInstanceAndStaleSocketAreTellApart) {
     kit::InstanceReceiver second([](uint32_t, const std::string&) { return true; });
     EXPECT_FALSE(second.Listen("quorvel_superhost"));  // a live instance keeps its socket
     EXPECT_TRUE(first.IsListening());
+}
+
+TEST_F(InstanceChannelTest, SendersOfASocketListeningBeforeTheReceiverAreServedWhenItTakesOver) {
+    const std::string path = kit::InstanceChannelPath("quorvel_superhost");
+    const int listening = kit::ListenOnChannel(path);
+    ASSERT_GE(listening, 0);
+    EXPECT_EQ(::fcntl(listening, F_GETFD) & FD_CLOEXEC, FD_CLOEXEC);
+    // The socket is taken: no second listener, live or not yet served.
+    EXPECT_EQ(kit::ListenOnChannel(path), -1);
+
+    std::vector<Received> got;
+    kit::InstanceReceiver receiver([&](uint32_t code, const std::string& payload) {
+        got.push_back({code, payload});
+        return true;
+    });
+    std::atomic<bool> connected{false}, sent{false};
+    std::thread early([&] {
+        kit::InstanceSender sender;
+        connected = sender.Connect("quorvel_superhost");
+        sent = connected && sender.Send(4, "early", 5);
+    });
+    // The sender connects while nothing serves the socket yet, and waits there.
+    QElapsedTimer clock;
+    clock.start();
+    while (!connected && clock.elapsed() < 10000)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    EXPECT_TRUE(connected);
+    EXPECT_FALSE(sent);
+    ASSERT_TRUE(receiver.Listen("quorvel_superhost", listening));
+    EXPECT_TRUE(ServeEventsUntil([&] { return sent.load(); }));
+    early.join();
+    ASSERT_EQ(got.size(), 1u);
+    EXPECT_EQ(got[0].code, 4u);
+    EXPECT_EQ(got[0].payload, "early");
+}
+
+TEST_F(InstanceChannelTest, TheLockPassesOverAnExecOnlyAsTheHeldDescriptor) {
+    using Result = kit::InstanceLock::Result;
+    kit::InstanceLock front, player, other;
+    ASSERT_EQ(front.TryAcquire("quorvel_superhost"), Result::Acquired);
+    const int fd = front.HandOverForExec();
+    ASSERT_GE(fd, 0);
+    EXPECT_FALSE(front.held());
+    EXPECT_EQ(::fcntl(fd, F_GETFD) & FD_CLOEXEC, 0);
+    EXPECT_EQ(other.TryAcquire("quorvel_superhost"), Result::Busy);
+    ASSERT_TRUE(player.TakeOver(fd));
+    EXPECT_EQ(::fcntl(fd, F_GETFD) & FD_CLOEXEC, FD_CLOEXEC);
+    EXPECT_EQ(other.TryAcquire("quorvel_superhost"), Result::Busy);
+    // Neither a descriptor that is no lock file nor one whose lock another holds is taken.
+    int pipeFds[2];
+    ASSERT_EQ(::pipe(pipeFds), 0);
+    EXPECT_FALSE(kit::InstanceLock().TakeOver(pipeFds[0]));
+    ::close(pipeFds[0]);
+    ::close(pipeFds[1]);
+    const int second = ::open((runtime_ + "/quorvel_superhost.lock").c_str(), O_RDWR);
+    ASSERT_GE(second, 0);
+    EXPECT_FALSE(kit::InstanceLock().TakeOver(second));
+    ::close(second);
+    player.Release();
+    EXPECT_EQ(other.TryAcquire("quorvel_superhost"), Result::Acquired);
 }
 
 TEST_F(InstanceChannelTest, NonSocketFileAtThePathIsNeverRemoved) {
