@@ -1,10 +1,13 @@
 // The media library over the whole-program bench's tree of tagged FLAC and MP3 files
-// (program_bench.h, in albums of 50; read once first, so the file cache is warm): the first
-// scan into an empty database (tags and the SHA-1 of every file read by the real tags.so),
+// (program_bench.h, in albums of 50; read once first, so the file cache is warm), loaded as
+// the program loads it (every plugin of the program folder, the library window's cue sheet
+// reading handed to it): the first scan into an empty database (tags, the SHA-1 of every
+// file and each image's cue sheet read as an add reads them),
 // a rescan with nothing changed, and a read of every row of a synthetic library of 100,000
 // tracks with the growth of the resident size it costs.
 //
-// Usage: bench_media_library_bench [files, default 10000] [rows, default 100000]
+// Usage: bench_media_library_bench [files, default 10000] [rows, default 100000] [plain]
+// ("plain": without the cue sheet reading, to see what it costs)
 //
 // Printed: wall seconds from the request to the end of the scan as the change hook tells
 // it, and the CPU seconds of the process meanwhile (all threads).
@@ -19,8 +22,10 @@
 #include <mutex>
 #include <string>
 
+#include <filesystem>
+
 #include "audio_fixtures.h"
-#include "plugin_library.h"
+#include "plugin_host/plugin_host.h"
 // GCC 12 at -O3 takes the tree writer's byte appends, inlined here, for overflows (a false
 // warning of that release).
 #pragma GCC diagnostic push
@@ -29,17 +34,12 @@
 #pragma GCC diagnostic pop
 #include "quorvel_media_library.h"
 #include "synthetic_library.h"
+#include "windows/library_host.h"
+#include "windows/library_rows.h"
 
 namespace {
 
-using quorvel::test_support::PluginLibrary;
 using Clock = std::chrono::steady_clock;
-
-quorvel::TaggerRecord* tagger = nullptr;
-
-void* CreateTagger(const char* path) {
-    return tagger->create(path);
-}
 
 double CpuSeconds() {
     rusage usage{};
@@ -112,23 +112,24 @@ int main(int argc, char** argv) {
     if (tree.empty()) return 1;
     const std::string root = "/tmp/quorvel-bench-tree-" + std::to_string(files);
 
-    static const PluginLibrary tags(quorvel::test_support::PluginPath("tags"),
-                                    PluginLibrary::Unload::kNever);
-    static const PluginLibrary plugin(quorvel::test_support::PluginPath("media_library"),
-                                      PluginLibrary::Unload::kNever);
-    tagger = tags.record<quorvel::TaggerRecord>(quorvel::kTaggerName);
-    auto* record = plugin.record<quorvel::MediaLibraryRecord>(quorvel::kMediaLibraryPrefix);
-    if (!tagger || !record) {
-        std::fprintf(stderr, "tags.so or media_library.so not found\n");
-        return 1;
-    }
-    quorvel::test_support::SetFileTagger(&CreateTagger);
-
+    quorvel::fixtures::TempDir settings;
+    host::HostEnvironment env;
+    env.programFolder = std::string(QUORVEL_BIN_DIR) + "/";
+    env.settingsFolder = settings.path() + "/";
+    env.settingsPath = settings.file("quorvel.ini");
+    if (!host::LoadPlugins(env)) return 1;
+    const bool sheets = !(argc > 3 && std::strcmp(argv[3], "plain") == 0);
+    auto openLibrary = [sheets] {
+        std::unique_ptr<quorvel::MediaLibrary> library(windows::OpenPluginLibrary());
+        if (library && sheets) library->setImageTracksReader(&windows::ReadImageTracks);
+        return library;
+    };
     {
-        quorvel::fixtures::TempDir settings;
-        quorvel::test_support::SetSettingsFolder(settings.path() + "/");
-        std::unique_ptr<quorvel::MediaLibrary> library(record->open());
-        if (!library) return 1;
+        std::unique_ptr<quorvel::MediaLibrary> library = openLibrary();
+        if (!library) {
+            std::fprintf(stderr, "media_library.so not found or its database not made\n");
+            return 1;
+        }
         ScanWaiter waiter(*library);
         // The scan's threads run at a low priority: other work on the machine comes first.
         std::string load;
@@ -146,12 +147,14 @@ int main(int argc, char** argv) {
                 [](quorvel::MediaLibrary& l, const std::string&) { l.rescan(); }, root);
     }
 
-    quorvel::fixtures::TempDir settings;
-    quorvel::test_support::SetSettingsFolder(settings.path() + "/");
-    delete record->open();  // makes the empty database with its schema
+    // The same settings folder: the scanned database goes, an empty one takes its place.
+    for (const char* tail : {"", "-wal", "-shm"})
+        std::filesystem::remove(settings.file(std::string("quorvel_library.db") + tail));
+    openLibrary().reset();  // makes the empty database with its schema
     if (!bench::FillSynthetic(settings.file("quorvel_library.db"), rows)) return 1;
     const long before = ResidentKb();
-    std::unique_ptr<quorvel::MediaLibrary> library(record->open());
+    std::unique_ptr<quorvel::MediaLibrary> library = openLibrary();
+    if (!library) return 1;
     const long opened = ResidentKb();
     size_t count = 0;
     const auto begun = Clock::now();
