@@ -29,6 +29,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -68,6 +69,26 @@ double ThreadCpuSeconds() {
     return static_cast<double>(t.tv_sec) + t.tv_nsec * 1e-9;
 }
 
+// Every thread of this process by id: its name and CPU seconds so far, read from
+// /proc/self/task/*/schedstat (nanoseconds, unlike the clock ticks of stat).
+struct ThreadCpu {
+    std::string name;
+    double cpu = 0;
+};
+std::map<long, ThreadCpu> ThreadsNow() {
+    std::map<long, ThreadCpu> threads;
+    std::error_code error;
+    for (const auto& task : std::filesystem::directory_iterator("/proc/self/task", error)) {
+        ThreadCpu thread;
+        std::ifstream(task.path() / "comm") >> thread.name;
+        double nanoseconds = 0;
+        if (!(std::ifstream(task.path() / "schedstat") >> nanoseconds)) continue;
+        thread.cpu = nanoseconds * 1e-9;
+        threads[std::atol(task.path().filename().c_str())] = thread;
+    }
+    return threads;
+}
+
 // Wraps the real output and times the render callback on the output's own thread.
 class TimedOutput : public quorvel::AudioOutput {
   public:
@@ -88,6 +109,7 @@ class TimedOutput : public quorvel::AudioOutput {
 
     static std::atomic<double> callbackTotal;  // CPU s inside the render callback
     static std::atomic<double> threadTotal;    // CPU s of the output thread, all starts
+    static std::atomic<long> renderThread;     // the thread id of the last render
 
   private:
     static int Render(void* self, double* buffer, int count, int channels) {
@@ -95,6 +117,7 @@ class TimedOutput : public quorvel::AudioOutput {
         const double before = ThreadCpuSeconds();
         const int result = out->callback_(out->context_, buffer, count, channels);
         const double after = ThreadCpuSeconds();
+        renderThread.store(static_cast<long>(gettid()));
         callbackTotal.store(callbackTotal.load() + (after - before));
         out->lastThreadCpu_.store(after);
         return result;
@@ -107,6 +130,7 @@ class TimedOutput : public quorvel::AudioOutput {
 };
 std::atomic<double> TimedOutput::callbackTotal{0.0};
 std::atomic<double> TimedOutput::threadTotal{0.0};
+std::atomic<long> TimedOutput::renderThread{0};
 
 struct Figure {
     double cpu = 0;
@@ -167,7 +191,24 @@ Figure IdleEngine(SettingsFile& settings, double seconds) {
 
 struct PlayFigures {
     Figure process, outputThread, callbacks, decodingThread;
+    // Each thread's CPU within the run (threads that ended before its close are missing).
+    std::vector<std::pair<std::string, double>> threads;
 };
+
+// What each thread spent between two snapshots, named by role where the bench knows it.
+std::vector<std::pair<std::string, double>> ThreadsSpent(const std::map<long, ThreadCpu>& before,
+                                                         const std::map<long, ThreadCpu>& after) {
+    std::vector<std::pair<std::string, double>> spent;
+    for (const auto& [id, thread] : after) {
+        const auto earlier = before.find(id);
+        const double cpu = thread.cpu - (earlier == before.end() ? 0.0 : earlier->second.cpu);
+        std::string role = thread.name;
+        if (id == getpid()) role = "main";
+        if (id == TimedOutput::renderThread.load()) role = "render (" + thread.name + ")";
+        spent.emplace_back(role + " [" + std::to_string(id) + "]", cpu);
+    }
+    return spent;
+}
 
 // Plays the files, as the rows of one playlist, through the engine to the Null output
 // until playback stops by itself.
@@ -183,6 +224,8 @@ PlayFigures PlayThroughEngine(SettingsFile& settings, const std::vector<std::str
             return inner ? new TimedOutput(inner) : nullptr;
         }});
     system.Start(nullptr);
+    TimedOutput::renderThread.store(0);
+    const std::map<long, ThreadCpu> threadsBefore = ThreadsNow();
     const double cpu = CpuSeconds();
     const double mainCpu = ThreadCpuSeconds();
     const auto wall = Clock::now();
@@ -201,6 +244,7 @@ PlayFigures PlayThroughEngine(SettingsFile& settings, const std::vector<std::str
     }
     const double seconds = std::chrono::duration<double>(Clock::now() - wall).count();
     PlayFigures f;
+    f.threads = ThreadsSpent(threadsBefore, ThreadsNow());
     f.process = {CpuSeconds() - cpu, seconds};
     f.outputThread = {TimedOutput::threadTotal.load(), seconds};
     f.callbacks = {TimedOutput::callbackTotal.load(), seconds};
@@ -278,11 +322,44 @@ void PrintPlay(const char* what, const PlayFigures& play, double seconds) {
     Print("  decoding thread (decode + cycles + FIFO)", play.decodingThread, seconds);
 }
 
+// The device runs also show every thread on its own: which of the output library's threads
+// (event loop, real-time loop) costs what beside the engine's.
+void PrintThreads(const PlayFigures& play, double seconds) {
+    for (const auto& [name, cpu] : play.threads) {
+        Print(("    thread " + name).c_str(), Figure{cpu, play.process.wall}, seconds);
+    }
+}
+
+// The "PulseAudio" output to the private server's null sink, measured as the PipeWire
+// output below: after a warm-up, the server's CPU beside the player's.
+void MeasurePulse(SettingsFile& settings, const quorvel::fixtures::TempDir& dir,
+                  const std::vector<std::pair<std::string, std::string>>& files,
+                  const std::string& warmUp, double seconds) {
+    PrivateServer server(dir.path());
+    if (!server.ready()) {
+        std::printf("PulseAudio: no private server (is pulseaudio installed?)\n");
+        return;
+    }
+    settings.WriteString("preferences", "audio_system_name", "PulseAudio");
+    settings.WriteString("pulse", "sink", "bench");
+    PlayThroughEngine(settings, {warmUp});
+    for (const auto& [name, path] : files) {
+        const double serverBefore = server.CpuSeconds();
+        const PlayFigures play = PlayThroughEngine(settings, {path});
+        const Figure serverCpu{server.CpuSeconds() - serverBefore, play.process.wall};
+        PrintPlay((name + " through the engine to PulseAudio").c_str(), play, seconds);
+        PrintThreads(play, seconds);
+        Print("  PulseAudio server", serverCpu, seconds);
+        Print("  player + server", Figure{play.process.cpu + serverCpu.cpu, play.process.wall},
+              seconds);
+    }
+}
+
 // The "PipeWire" output to a private server's null sink, the server's CPU (pipewire and
 // its session manager, wireplumber) beside the player's.
 void MeasurePipeWire(SettingsFile& settings, const quorvel::fixtures::TempDir& dir,
                      const std::vector<std::pair<std::string, std::string>>& files,
-                     double seconds) {
+                     const std::string& warmUp, double seconds) {
     using quorvel::fixtures::PrivatePipeWire;
     if (!PrivatePipeWire::Installed()) {
         std::printf("PipeWire: no private server (are pipewire and wireplumber installed?)\n");
@@ -298,11 +375,13 @@ void MeasurePipeWire(SettingsFile& settings, const quorvel::fixtures::TempDir& d
     }
     settings.WriteString("preferences", "audio_system_name", "PipeWire");
     settings.WriteString("pipewire", "node", PrivatePipeWire::kSinkName);
+    PlayThroughEngine(settings, {warmUp});
     for (const auto& [name, path] : files) {
         const double serverBefore = server.CpuSeconds();
         const PlayFigures play = PlayThroughEngine(settings, {path});
         const Figure serverCpu{server.CpuSeconds() - serverBefore, play.process.wall};
         PrintPlay((name + " through the engine to PipeWire").c_str(), play, seconds);
+        PrintThreads(play, seconds);
         Print("  PipeWire server (pipewire + wireplumber)", serverCpu, seconds);
         Print("  player + server", Figure{play.process.cpu + serverCpu.cpu, play.process.wall},
               seconds);
@@ -442,33 +521,29 @@ int main(int argc, char** argv) {
         return 1;
     }
 
+    // A few seconds played before a server's figures are taken: the server's own start-up
+    // (wireplumber's above all) and its first stream's setup are not per second of audio.
+    quorvel::fixtures::ToneSpec warmTone = tone;
+    warmTone.seconds = 3;
+    const std::string warmUp = dir.file("warm-up.flac");
+    if (!quorvel::fixtures::WriteFlacTone(warmUp, warmTone)) {
+        std::fprintf(stderr, "could not write the test files in %s\n", dir.path().c_str());
+        return 1;
+    }
+    const std::vector<std::pair<std::string, std::string>> files{{"FLAC", flac}, {"MP3", mp3}};
+
     const bool devicesOnly = argc > 3 && std::string(argv[3]) == "devices";
     if (!devicesOnly) MeasureNull(settings, dir, tone, flac, mp3, seconds, speed);
 
-    PrivateServer server(dir.path());
-    if (!server.ready()) {
-        std::printf("PulseAudio: no private server (is pulseaudio installed?)\n");
-    } else {
-        settings.WriteString("preferences", "audio_system_name", "PulseAudio");
-        settings.WriteString("pulse", "sink", "bench");
-        for (const auto& [name, path] : {std::pair{"FLAC", flac}, std::pair{"MP3", mp3}}) {
-            const double serverBefore = server.CpuSeconds();
-            const PlayFigures play = PlayThroughEngine(settings, {path});
-            const Figure serverCpu{server.CpuSeconds() - serverBefore, play.process.wall};
-            const std::string title = std::string(name) + " through the engine to PulseAudio";
-            PrintPlay(title.c_str(), play, seconds);
-            Print("  PulseAudio server", serverCpu, seconds);
-            const Figure both{play.process.cpu + serverCpu.cpu, play.process.wall};
-            Print("  player + server", both, seconds);
-        }
-    }
+    MeasurePulse(settings, dir, files, warmUp, seconds);
     // ALSA's "null" device takes audio as fast as it is written: the output's own pacing,
     // periods and poll are what is measured (always at real time, whatever the speed).
     settings.WriteString("preferences", "audio_system_name", "ALSA");
     settings.WriteString("alsa", "device", "null");
-    PrintPlay("FLAC through the engine to ALSA (\"null\" device)",
-              PlayThroughEngine(settings, {flac}), seconds);
-    MeasurePipeWire(settings, dir, {{"FLAC", flac}, {"MP3", mp3}}, seconds);
+    const PlayFigures alsa = PlayThroughEngine(settings, {flac});
+    PrintPlay("FLAC through the engine to ALSA (\"null\" device)", alsa, seconds);
+    PrintThreads(alsa, seconds);
+    MeasurePipeWire(settings, dir, files, warmUp, seconds);
     if (!ui.messages.empty()) std::printf("message: %s\n", ui.messages.back().text.c_str());
     host::UnloadPlugins();
     return 0;

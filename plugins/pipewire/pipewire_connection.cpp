@@ -3,6 +3,7 @@
 #include <pipewire/extensions/metadata.h>
 #include <pipewire/pipewire.h>
 
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
@@ -87,6 +88,13 @@ PipeWireConnection::~PipeWireConnection() {
     Disconnect();
 }
 
+void PipeWireConnection::OnCoreError(void* self, uint32_t id, int /*seq*/, int res,
+                                     const char* /*message*/) {
+    if (id == PW_ID_CORE && res == -EPIPE) {
+        static_cast<PipeWireConnection*>(self)->gone_.store(true, std::memory_order_release);
+    }
+}
+
 bool PipeWireConnection::Connect() {
     if (core_) return true;
     InitLibraryOnce();
@@ -102,6 +110,15 @@ bool PipeWireConnection::Connect() {
                                                 "quorvel", nullptr),
                               0);
     if (context_) core_ = pw_context_connect(context_, nullptr, 0);
+    if (core_) {
+        static const pw_core_events events = [] {
+            pw_core_events e{};
+            e.version = PW_VERSION_CORE_EVENTS;
+            e.error = &OnCoreError;
+            return e;
+        }();
+        pw_core_add_listener(core_, &coreHook_, &events, this);
+    }
     pw_thread_loop_unlock(loop_);
     if (!core_) {
         Disconnect();
@@ -115,12 +132,28 @@ void PipeWireConnection::Disconnect() {
     // The loop's thread is stopped before the objects it serves are destroyed, so no event
     // arrives for a half-destroyed object.
     pw_thread_loop_stop(loop_);
-    if (core_) pw_core_disconnect(core_);
+    if (core_) {
+        spa_hook_remove(&coreHook_);
+        pw_core_disconnect(core_);
+    }
     core_ = nullptr;
     if (context_) pw_context_destroy(context_);
     context_ = nullptr;
     pw_thread_loop_destroy(loop_);
     loop_ = nullptr;
+}
+
+std::shared_ptr<PipeWireConnection> SharedConnection() {
+    static std::mutex mutex;
+    static std::shared_ptr<PipeWireConnection> current;
+    std::lock_guard lock(mutex);
+    if (current && current->connected() && !current->gone()) return current;
+    // The old connection, if any, ends with its last holder.
+    current.reset();
+    auto fresh = std::make_shared<PipeWireConnection>();
+    if (!fresh->Connect()) return nullptr;
+    current = fresh;
+    return current;
 }
 
 ServerInfo PipeWireConnection::Query() {

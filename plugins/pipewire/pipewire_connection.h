@@ -3,6 +3,10 @@
 // audio callback runs on PipeWire's separate real-time thread instead.
 #pragma once
 
+#include <spa/utils/hook.h>
+
+#include <atomic>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -33,6 +37,9 @@ class PipeWireConnection {
     bool Connect();
     void Disconnect();
     bool connected() const { return core_ != nullptr; }
+    // True once the server closed the connection (it went away or restarted): a connection
+    // is never used again after that, a new one is made.
+    bool gone() const { return gone_.load(std::memory_order_acquire); }
 
     // Takes the loop's lock itself. What the server tells now.
     ServerInfo Query();
@@ -41,9 +48,20 @@ class PipeWireConnection {
     pw_core* core() const { return core_; }
 
   private:
+    static void OnCoreError(void* self, uint32_t id, int seq, int res, const char* message);
+
     pw_thread_loop* loop_ = nullptr;
     pw_context* context_ = nullptr;
     pw_core* core_ = nullptr;
+    spa_hook coreHook_{};
+    std::atomic<bool> gone_{false};
 };
+
+// The process's one connection, made on first use and shared by every output and the
+// settings page: a context and its threads cost milliseconds and a few hundred kilobytes
+// each, too much for every Play. It lives until the library is unloaded; once the server
+// went away the next call makes a new one. Null when no server answers. Any thread but the
+// connection's own loop thread.
+std::shared_ptr<PipeWireConnection> SharedConnection();
 
 }  // namespace pipewire_output

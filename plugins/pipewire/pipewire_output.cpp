@@ -51,7 +51,7 @@ struct PipeWireOutput::Events {
         auto* output = static_cast<PipeWireOutput*>(self);
         if (state == PW_STREAM_STATE_ERROR) output->Lost(kStreamFailed);
         if (state == PW_STREAM_STATE_UNCONNECTED) output->Lost(kServerGone);
-        pw_thread_loop_signal(output->connection_.loop(), false);
+        pw_thread_loop_signal(output->connection_->loop(), false);
     }
     static void OnProcess(void* self) { static_cast<PipeWireOutput*>(self)->Process(); }
 
@@ -96,42 +96,43 @@ PipeWireOutput::~PipeWireOutput() {
 }
 
 bool PipeWireOutput::open() {
-    if (connection_.connected() && !serverGone_.load()) return true;
+    if (connection_ && !connection_->gone() && !serverGone_.load()) return true;
     // Opened again after the server went away: the old connection is dead, a new one may
     // find the server back.
     close();
     serverGone_.store(false);
-    if (!connection_.Connect()) return false;
+    connection_ = SharedConnection();
+    if (!connection_) return false;
     const std::string stored = output_common::ReadSetting(kSection, kNodeKey, "");
     target_.clear();
-    const ServerInfo server = connection_.Query();
+    const ServerInfo server = connection_->Query();
     for (const SinkInfo& sink : server.sinks) {
         if (sink.name == stored) target_ = stored;
     }
     // The graph's own rate when it runs at 44.1 kHz spares resampling the CD rate twice.
     rate_.store(server.rate == 44100 ? 44100.0 : 48000.0, std::memory_order_release);
     render_.assign(kChunkFrames * kChannels, 0.0);
-    pw_thread_loop_lock(connection_.loop());
-    pw_core_add_listener(connection_.core(), &events_->core, &Events::CoreEvents(), this);
+    pw_thread_loop_lock(connection_->loop());
+    pw_core_add_listener(connection_->core(), &events_->core, &Events::CoreEvents(), this);
     events_->coreHooked = true;
-    pw_thread_loop_unlock(connection_.loop());
+    pw_thread_loop_unlock(connection_->loop());
     return true;
 }
 
 void PipeWireOutput::close() {
     stop();
     if (events_->coreHooked) {
-        pw_thread_loop_lock(connection_.loop());
+        pw_thread_loop_lock(connection_->loop());
         spa_hook_remove(&events_->core);
         events_->coreHooked = false;
-        pw_thread_loop_unlock(connection_.loop());
+        pw_thread_loop_unlock(connection_->loop());
     }
-    connection_.Disconnect();
+    connection_.reset();
 }
 
 void PipeWireOutput::start(quorvel::RenderCallback callback, void* context) {
-    if (!connection_.connected() || !callback || stream_) return;
-    pw_thread_loop* loop = connection_.loop();
+    if (!connection_ || !callback || stream_) return;
+    pw_thread_loop* loop = connection_->loop();
     const auto rate = static_cast<uint32_t>(rate_.load());
     pw_properties* props = pw_properties_new(
         PW_KEY_MEDIA_TYPE, "Audio", PW_KEY_MEDIA_CATEGORY, "Playback", PW_KEY_MEDIA_ROLE, "Music",
@@ -155,7 +156,7 @@ void PipeWireOutput::start(quorvel::RenderCallback callback, void* context) {
     const spa_pod* params[1] = {spa_format_audio_raw_build(&builder, SPA_PARAM_EnumFormat, &format)};
 
     pw_thread_loop_lock(loop);
-    stream_ = pw_stream_new(connection_.core(), "Quorvel", props);  // takes `props`
+    stream_ = pw_stream_new(connection_->core(), "Quorvel", props);  // takes `props`
     bool ready = false;
     if (stream_) {
         pw_stream_add_listener(stream_, &events_->stream, &Events::StreamEvents(), this);
@@ -181,7 +182,7 @@ void PipeWireOutput::start(quorvel::RenderCallback callback, void* context) {
 void PipeWireOutput::stop() {
     rendering_.store(false);
     if (stream_) {
-        pw_thread_loop* loop = connection_.loop();
+        pw_thread_loop* loop = connection_->loop();
         pw_thread_loop_lock(loop);
         spa_hook_remove(&events_->stream);
         // Removes the stream's node from the real-time thread's graph and waits for that
@@ -201,13 +202,13 @@ void PipeWireOutput::stop() {
 void PipeWireOutput::setPaused(bool paused) {
     if (!stream_) return;
     const bool active = !paused;
-    pw_loop_invoke(pw_thread_loop_get_loop(connection_.loop()), &Events::DoSetActive, 0, &active,
+    pw_loop_invoke(pw_thread_loop_get_loop(connection_->loop()), &Events::DoSetActive, 0, &active,
                    sizeof(active), false, this);
 }
 
 void PipeWireOutput::discardBuffered() {
     if (!stream_) return;
-    pw_loop_invoke(pw_thread_loop_get_loop(connection_.loop()), &Events::DoFlush, 0, nullptr, 0,
+    pw_loop_invoke(pw_thread_loop_get_loop(connection_->loop()), &Events::DoFlush, 0, nullptr, 0,
                    false, this);
 }
 

@@ -30,7 +30,8 @@ class PipeWireOutput final : public quorvel::AudioOutput {
     PipeWireOutput();
     ~PipeWireOutput() override;
 
-    // UI thread. Connects to the server (anew after it went away); false when none answers.
+    // UI thread. Takes the process's connection (a new one after the server went away);
+    // false when no server answers.
     // A stored sink that the server does not list is left to the server's default.
     bool open() override;
     void close() override;
@@ -50,7 +51,7 @@ class PipeWireOutput final : public quorvel::AudioOutput {
     void Render(float* out, size_t frames);  // real-time thread
     void Lost(const char* reason);           // loop thread, lock held
 
-    PipeWireConnection connection_;
+    std::shared_ptr<PipeWireConnection> connection_;  // from SharedConnection(), while open
     std::string target_;  // node.name, "" = the default sink
     pw_stream* stream_ = nullptr;
     std::unique_ptr<Events> events_;

@@ -11,9 +11,9 @@ namespace {
 
 std::vector<output_common::DeviceChoice> ListSinks() {
     std::vector<output_common::DeviceChoice> choices{{"", "Default"}};
-    pipewire_output::PipeWireConnection connection;
-    if (!connection.Connect()) return choices;
-    for (const pipewire_output::SinkInfo& sink : connection.Query().sinks) {
+    const auto connection = pipewire_output::SharedConnection();
+    if (!connection) return choices;
+    for (const pipewire_output::SinkInfo& sink : connection->Query().sinks) {
         choices.push_back({sink.name, sink.description.empty() ? sink.name : sink.description});
     }
     return choices;
