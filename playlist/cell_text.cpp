@@ -1,8 +1,11 @@
 #include "playlist/cell_text.h"
 
+#include <charconv>
 #include <cmath>
 #include <cstdarg>
+#include <cstdint>
 #include <cstdio>
+#include <system_error>
 
 #include "kit/file_title.h"
 #include "kit/number_text.h"
@@ -57,7 +60,10 @@ std::string FormatFileSize(int64_t bytes) {
 }
 
 std::string FormatRowNumber(int row) {
-    return Format("%d", row + 1);
+    // Once for every row a playlist loads: no printf.
+    char text[16];
+    const auto [end, error] = std::to_chars(text, text + sizeof text, int64_t{row} + 1);
+    return error == std::errc() ? std::string(text, end) : std::string();
 }
 
 CellTexts CellsFromTags(quorvel::TagReader& tags, int row) {

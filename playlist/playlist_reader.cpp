@@ -279,6 +279,8 @@ bool ReadRows(LineSource& lines, Out& out, ReadCounts* counts) {
         sinkOpen = out.Flush(sinkOpen);
     };
     bool stopped = false;
+    // The writer puts the keys in the columns' order: the next key is tried first.
+    int nextColumn = 0;
     while (sinkOpen && lines.Next(line)) {
         if (!kit::TokenizeLine(line, tokens)) ++read.invalid;
         if (tokens.empty()) continue;
@@ -298,7 +300,8 @@ bool ReadRows(LineSource& lines, Out& out, ReadCounts* counts) {
         }
         if (!t0.empty() && t0.front() == '<') continue;
         if (!headerSeen) return false;
-        int column = ColumnByKey(t0.data(), t0.size());
+        const int column = ColumnByKey(t0.data(), t0.size(), nextColumn);
+        if (column >= 0) nextColumn = column + 1;
         if (column == 0)
             block.Start(t1);
         else if (column > 1)
