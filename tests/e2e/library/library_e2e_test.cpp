@@ -85,6 +85,21 @@ class LibraryEndToEnd : public quorvel::test_support::DisplayEndToEndTest {
         return quorvel::fixtures::AnalyseChannel(window, 2, 0, kRate).frequency;
     }
 
+    // Drags with the left button from (fromX, fromY) in window `from` to (toX, toY) in
+    // window `to`, in small steps as a hand would, so that the drag starts and is followed.
+    void Drag(const QString& from, int fromX, int fromY, const QString& to, int toX, int toY) {
+        auto at = [&](const QString& window, int x, int y) {
+            Xdotool({"mousemove", "--window", window, QString::number(x), QString::number(y)});
+            QThread::msleep(60);
+        };
+        at(from, fromX, fromY);
+        Xdotool({"mousedown", "1"});
+        for (int step = 1; step <= 4; ++step) at(from, fromX - 10 * step, fromY);
+        for (int step = 0; step <= 4; ++step) at(to, toX, toY + 40 - 10 * step);
+        QThread::msleep(200);
+        Xdotool({"mouseup", "1"});
+    }
+
     fs::path music_;
     fs::path wav_;
     std::string beta_;
@@ -136,8 +151,9 @@ TEST_F(LibraryEndToEnd, TypingInTheLibraryWindowFindsATrackThatEnterAddsAndRetur
 }
 
 // A CD image with its cue sheet is in the library as its tracks: the second one, found by
-// its title, is added as a track row and plays from its own start, not the image's.
-TEST_F(LibraryEndToEnd, ATrackOfACdImageIsFoundAddedAndPlayedFromItsStart) {
+// its title, is added as a track row; the first, dragged onto that row, lands before it and
+// plays the image's first half.
+TEST_F(LibraryEndToEnd, TracksOfACdImageAreAddedByEnterAndByADrag) {
     fs::create_directories(music_ / "disc");
     ASSERT_TRUE(WriteTwoToneImage((music_ / "disc" / "disc.wav").string()));
     std::ofstream(music_ / "disc" / "disc.cue")
@@ -152,14 +168,35 @@ TEST_F(LibraryEndToEnd, ATrackOfACdImageIsFoundAddedAndPlayedFromItsStart) {
     ASSERT_FALSE(library.isEmpty()) << "the library window did not open";
     Xdotool({"type", "--delay", "20", "UPPER"});
     ASSERT_TRUE(AddBySearch("CUE_START")) << Autosaved();
-    const std::string saved = Autosaved();
+    std::string saved = Autosaved();
     EXPECT_NE(saved.find("Upper half"), std::string::npos) << saved;
     EXPECT_EQ(saved.find("Lower half"), std::string::npos) << saved;
 
+    // The first track, alone in the tree under its artist and album, is dragged onto the
+    // playlist's first row and lands before it.
+    Xdotool({"key", "ctrl+a"});
+    Xdotool({"type", "--delay", "20", "LOWER"});
+    QThread::msleep(500);
+    QString main;
+    for (const QString& window : VisibleWindows(player))
+        if (window != library) main = window;
+    ASSERT_FALSE(main.isEmpty());
+    Xdotool({"windowmove", "--sync", library, "700", "200"});
+    constexpr int kTreeThirdRowY = 109;  // artist, album, then the track
+    constexpr int kFirstPlaylistRowY = 90;
+    Drag(library, 110, kTreeThirdRowY, main, 250, kFirstPlaylistRowY);
+    EXPECT_TRUE(quorvel::test_support::WaitFor(
+        [&] { return Autosaved().find("Lower half") != std::string::npos; }, 10000));
+    saved = Autosaved();
+    ASSERT_NE(saved.find("Lower half"), std::string::npos) << saved;
+    EXPECT_LT(saved.find("Lower half"), saved.find("Upper half")) << saved;
+
+    // The dropped row has the focus: Return plays the first track from the image's start,
+    // then the second follows.
     Xdotool({"key", "Escape"});
     ASSERT_TRUE(MainWindowAlone(player));
     Xdotool({"key", "Return"});
-    EXPECT_NEAR(FirstPitchHeard(), 880, 5);
+    EXPECT_NEAR(FirstPitchHeard(), 440, 5);
 
     EXPECT_EQ(Finish(Start(program_, {"--exit"})), 0);
     EXPECT_EQ(Finish(player), 0);
