@@ -25,6 +25,7 @@
 #include "kit/process.h"
 #include "kit/session_signals.h"
 #include "kit/ui_services.h"
+#include "playlist/read_ahead.h"
 #include "plugin_host/plugin_host.h"
 #include "resources/program_resources.h"
 #include "resources/resource_ids.h"
@@ -88,6 +89,8 @@ int RunInstance(int argc, char** argv, CommandList& commands, bool holdsLock, in
     }
     // Before anything here writes: a write that a kill cut short left its temporary file.
     if (holdsLock) RemoveLeftoverTempFiles(folders.settingsFolder);
+    // The autosaved playlist is read while the plugins load and the window is built.
+    playlist::StartReadAhead(folders.settingsFolder + "quorvel.qpl");
     auto settings = std::make_unique<SettingsFile>(folders.settingsPath);
 
     // From here on a later start finds this instance. Its commands wait until the main

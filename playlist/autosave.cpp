@@ -1,10 +1,12 @@
 #include "playlist/autosave.h"
 
 #include <filesystem>
+#include <optional>
 #include <system_error>
 
 #include "playlist/playlist.h"
 #include "playlist/playlist_reader.h"
+#include "playlist/read_ahead.h"
 
 namespace playlist {
 
@@ -32,7 +34,14 @@ bool Taken(const std::string& path) {
 
 bool Autosave::Load(Playlist& playlist) {
     ReadCounts counts;
-    const bool read = playlist.ReadFile(path_, &counts);
+    bool read;
+    if (std::optional<ReadAheadRows> ahead = TakeReadAhead(path_)) {
+        // A list that refuses rows has read none of them.
+        read = playlist.AppendReadRows(ahead->rows) && ahead->read;
+        counts = ahead->counts;
+    } else {
+        read = playlist.ReadFile(path_, &counts);
+    }
     // A file read only in part (fewer rows than items, or lines that could not be read) is
     // kept like an unreadable one: the next save would replace it by the part.
     unread_ = read ? counts.lost() : HoldsSomething(path_);

@@ -179,6 +179,10 @@ bool Playlist::ReadFile(const std::string& path, ReadCounts* counts) {
     return ReadLines(lines, counts);
 }
 
+bool Playlist::AppendReadRows(RowStore& rows) {
+    return rows.empty() || ui_.Run([&] { AppendStore(rows); });
+}
+
 bool Playlist::ReadMemory(std::string_view text) {
     MemoryLines lines(text);
     return ReadLines(lines);

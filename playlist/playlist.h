@@ -74,6 +74,9 @@ class Playlist : public QObject {
     bool ReadFile(const std::string& path, ReadCounts* counts = nullptr);
     // Reads the in-memory form (see playlist_writer.h) the same way.
     bool ReadMemory(std::string_view text);
+    // Appends rows read from a playlist text elsewhere (read_ahead.h), as ReadFile would
+    // have. False when the list no longer takes rows.
+    bool AppendReadRows(RowStore& rows);
 
     // --- UI thread ---
 

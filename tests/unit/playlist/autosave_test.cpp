@@ -12,6 +12,7 @@
 #include "fake_tags.h"
 #include "playback/player.h"
 #include "playlist/playlist.h"
+#include "playlist/read_ahead.h"
 #include "text_files.h"
 
 namespace playlist {
@@ -86,10 +87,13 @@ TEST_F(AutosaveTest, AFileReadOnlyInPartIsKeptAsideWholeBeforeTheFirstWrite) {
     };
     const std::string path = dir.file("quorvel.qpl");
     const std::string aside = path + ".unreadable";
+    // Read by the view itself, and read ahead while the program starts.
+    for (bool readAhead : {false, true})
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
+        SCOPED_TRACE(std::string(c.name) + (readAhead ? ", read ahead" : ""));
         WriteText(path, c.text);
         list.Clear();
+        if (readAhead) StartReadAhead(path);
         Autosave autosave(path);
         EXPECT_TRUE(autosave.Load(list));
         EXPECT_EQ(list.model().count(), c.rows);
@@ -108,6 +112,29 @@ TEST_F(AutosaveTest, AFileReadOnlyInPartIsKeptAsideWholeBeforeTheFirstWrite) {
         EXPECT_TRUE(list.ReadFile(path));
         EXPECT_EQ(list.model().count(), c.rows + 1);
     }
+}
+
+TEST_F(AutosaveTest, RowsReadAheadAreTakenOnceAndOnlyForTheirOwnFile) {
+    const std::string path = dir.file("quorvel.qpl");
+    WriteText(path, TwentyRows());
+    list.ReadFile(path);
+    const std::vector<std::string> read = Titles();
+    ASSERT_EQ(read.size(), 20u);
+    list.Clear();
+
+    StartReadAhead(path);
+    Autosave other(dir.file("other.qpl"));
+    EXPECT_FALSE(other.Load(list));  // no file there: the reading is not its
+    EXPECT_EQ(list.model().count(), 0);
+    Autosave autosave(path);
+    EXPECT_TRUE(autosave.Load(list));
+    EXPECT_EQ(Titles(), read);
+    EXPECT_FALSE(TakeReadAhead(path).has_value());  // handed over once
+
+    // No file, no reading: the view reads (and finds nothing) as always.
+    const std::string missing = dir.file("missing.qpl");
+    StartReadAhead(missing);
+    EXPECT_FALSE(TakeReadAhead(missing).has_value());
 }
 
 }  // namespace
