@@ -8,7 +8,9 @@
 // thread (the process minus the other two), and decoding alone beside them. The engine's
 // own overhead is the render callbacks plus what the decoding thread spends beyond the
 // decoding itself (cycles, FIFO). The idle engine (decoding thread cycling with nothing
-// loaded) is shown too, also as CPU seconds per hour.
+// loaded) is shown too, also as CPU seconds per hour. Each sound server plays a few
+// seconds before its figures are taken (its start-up and first stream are not per second of
+// audio), and the device runs list every thread of the player with its own CPU.
 //
 // Usage: bench_engine_bench [seconds of audio, default 60] [speed, default 1] [devices]
 // With "devices" only the sound servers' and devices' figures are taken (PulseAudio, ALSA,
@@ -244,9 +246,17 @@ PlayFigures PlayThroughEngine(SettingsFile& settings, const std::vector<std::str
     }
     const double seconds = std::chrono::duration<double>(Clock::now() - wall).count();
     PlayFigures f;
-    f.threads = ThreadsSpent(threadsBefore, ThreadsNow());
+    const std::map<long, ThreadCpu> threadsAfter = ThreadsNow();
+    f.threads = ThreadsSpent(threadsBefore, threadsAfter);
     f.process = {CpuSeconds() - cpu, seconds};
     f.outputThread = {TimedOutput::threadTotal.load(), seconds};
+    // An output whose render thread outlives one start (PipeWire's real-time loop belongs
+    // to the process's one connection) is measured from the snapshot before the run.
+    const auto render = threadsAfter.find(TimedOutput::renderThread.load());
+    const auto renderBefore = threadsBefore.find(TimedOutput::renderThread.load());
+    if (render != threadsAfter.end() && renderBefore != threadsBefore.end()) {
+        f.outputThread.cpu = render->second.cpu - renderBefore->second.cpu;
+    }
     f.callbacks = {TimedOutput::callbackTotal.load(), seconds};
     f.decodingThread = {f.process.cpu - f.outputThread.cpu - (ThreadCpuSeconds() - mainCpu),
                         seconds};
