@@ -2,10 +2,30 @@
 
 #include <QString>
 #include <charconv>
+#include <optional>
 
 #include "playlist/cue_rows.h"
 
 namespace playlist {
+
+namespace {
+// Batches from this many rows on (files added while more keep coming) are carved from one
+// arena, as a loaded playlist's rows are: a block of their own each left the rows scattered
+// between the adder's short-lived allocations, which kept about half as much again resident.
+constexpr size_t kArenaRows = 32;
+// More than a row's header and spare take besides its text.
+constexpr size_t kRowOverhead = 128;
+
+std::optional<RowArena> ArenaFor(const std::vector<CellTexts>& rows) {
+    if (rows.size() < kArenaRows) return std::nullopt;
+    size_t bytes = 0;
+    for (const CellTexts& row : rows) {
+        bytes += kRowOverhead;
+        for (const std::string& text : row) bytes += text.size();
+    }
+    return std::optional<RowArena>(std::in_place, bytes);
+}
+}  // namespace
 
 PlaylistModel::PlaylistModel(QObject* parent)
     : QAbstractTableModel(parent), columns_(MakeColumnTable()) {}
@@ -14,7 +34,16 @@ void PlaylistModel::appendRows(std::vector<CellTexts>&& rows, const std::vector<
     if (rows.empty()) return;
     int first = rows_.size();
     beginInsertRows(QModelIndex(), first, first + static_cast<int>(rows.size()) - 1);
-    for (size_t i = 0; i < rows.size(); ++i) rows_.append(rows[i], keys[i]);
+    std::optional<RowArena> arena = ArenaFor(rows);
+    for (size_t i = 0; i < rows.size(); ++i) {
+        if (!arena) {
+            rows_.append(rows[i], keys[i]);
+            continue;
+        }
+        CellViews views;
+        for (size_t c = 0; c < views.size(); ++c) views[c] = rows[i][c];
+        rows_.append(views, keys[i], *arena);
+    }
     endInsertRows();
 }
 
