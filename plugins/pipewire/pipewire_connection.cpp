@@ -143,17 +143,31 @@ void PipeWireConnection::Disconnect() {
     loop_ = nullptr;
 }
 
+namespace {
+
+std::mutex sharedMutex;
+std::shared_ptr<PipeWireConnection> shared;  // guarded by sharedMutex
+
+}  // namespace
+
 std::shared_ptr<PipeWireConnection> SharedConnection() {
-    static std::mutex mutex;
-    static std::shared_ptr<PipeWireConnection> current;
-    std::lock_guard lock(mutex);
-    if (current && current->connected() && !current->gone()) return current;
+    std::lock_guard lock(sharedMutex);
+    if (shared && shared->connected() && !shared->gone()) return shared;
     // The old connection, if any, ends with its last holder.
-    current.reset();
+    shared.reset();
     auto fresh = std::make_shared<PipeWireConnection>();
     if (!fresh->Connect()) return nullptr;
-    current = fresh;
-    return current;
+    shared = fresh;
+    return shared;
+}
+
+void ReleaseSharedConnectionIfGone() {
+    std::shared_ptr<PipeWireConnection> ending;
+    {
+        std::lock_guard lock(sharedMutex);
+        if (shared && shared->gone() && shared.use_count() == 1) ending = std::move(shared);
+    }
+    // Ended here, outside the lock: stopping its loop waits for the loop's thread.
 }
 
 ServerInfo PipeWireConnection::Query() {

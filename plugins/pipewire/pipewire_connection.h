@@ -63,5 +63,8 @@ class PipeWireConnection {
 // went away the next call makes a new one. Null when no server answers. Any thread but the
 // connection's own loop thread.
 std::shared_ptr<PipeWireConnection> SharedConnection();
+// Ends the process's connection now if the server went away and nobody holds it, rather
+// than at the next SharedConnection(): its thread and memory are of no more use.
+void ReleaseSharedConnectionIfGone();
 
 }  // namespace pipewire_output

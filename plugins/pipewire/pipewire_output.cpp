@@ -128,6 +128,7 @@ void PipeWireOutput::close() {
         pw_thread_loop_unlock(connection_->loop());
     }
     connection_.reset();
+    ReleaseSharedConnectionIfGone();
 }
 
 void PipeWireOutput::start(quorvel::RenderCallback callback, void* context) {
