@@ -321,6 +321,49 @@ TEST_F(PipeWireOutputTest, ThePageListsDefaultAndTheSinksAndStoresTheNodeName) {
     EXPECT_EQ(secondList->currentText(), fx::PrivatePipeWire::kSinkDescription);
 }
 
+// The process keeps one connection to the server: the settings page asking for the sinks,
+// and a second output opened and closed, must not disturb a track playing on it.
+TEST_F(PipeWireOutputTest, ThePageAndASecondOutputShareTheConnectionWithAPlayingTrack) {
+    static int argc = 1;
+    static char name[] = "pipewire_output_tests";
+    static char* argv[] = {name, nullptr};
+    if (!qApp) new QApplication(argc, argv);
+    ToneSource tone;
+    std::unique_ptr<quorvel::AudioOutput> output = StartPlaying(tone);
+    ASSERT_NE(output, nullptr);
+
+    auto* record = static_cast<quorvel::AudioPropertiesRecord*>(
+        FakeHost::records["audio_properties:PipeWire"]);
+    ASSERT_NE(record, nullptr);
+    QWidget parent;
+    parent.resize(800, 600);
+    std::unique_ptr<quorvel::SettingsPage> page(record->create());
+    ASSERT_NE(page, nullptr);
+    page->create(&parent, 0, 0);
+    auto* list = parent.findChild<QComboBox*>("device");
+    ASSERT_NE(list, nullptr);
+    EXPECT_GE(list->findText(fx::PrivatePipeWire::kSinkDescription), 0);
+    page.reset();
+
+    std::unique_ptr<quorvel::AudioOutput> second = NewOutput();
+    ASSERT_NE(second, nullptr);
+    EXPECT_TRUE(second->open());
+    second->close();
+    second.reset();
+
+    const long calls = tone.calls.load();
+    EXPECT_TRUE(WaitUntil([&] { return tone.calls.load() > calls + 3; }))
+        << "the track stopped asking for audio";
+    const std::string recording = File("shared.wav");
+    ASSERT_TRUE(Record(*server_, recording, 1.0));
+    const std::vector<double> sound = RecordedSound(recording);
+    ASSERT_GT(sound.size(), 24000u);
+    EXPECT_NEAR(fx::ToneAmplitude(sound, 2, 0, 48000.0, kToneHz), kToneAmplitude, 0.05);
+    output->stop();
+    output->close();
+    EXPECT_EQ(FakeHost::lostCount.load(), 0);
+}
+
 TEST_F(PipeWireOutputTest, AServerKilledMidTrackIsReportedOnceAndARestartedOnePlaysAgain) {
     ToneSource tone;
     std::unique_ptr<quorvel::AudioOutput> output = StartPlaying(tone);
