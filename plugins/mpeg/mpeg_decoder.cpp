@@ -2,6 +2,7 @@
 
 #include <mpg123.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
@@ -17,7 +18,11 @@ namespace {
 // slightly larger window so the fourth frame of a run starting near the limit fits.
 constexpr std::size_t kSearchLimit = 64 * 1024;
 constexpr std::size_t kProbeWindow = kSearchLimit + 4 * 2881;
-constexpr std::size_t kBufferFloats = 1152 * 2 * 8;
+// A decode() call delivers at least this many samples (8 frames of layer III), as few calls
+// as the host's reads need.
+constexpr std::size_t kFloatsPerDecode = 1152 * 2 * 8;
+// What one read of the file takes in: about two seconds at 256 kbit/s.
+constexpr std::size_t kWindowBytes = 64 * 1024;
 constexpr long kSeekPreframes = 32;
 // mpg123 reports success without samples only around a format change; more of those in a
 // row than this means it is going nowhere, and the stream ends.
@@ -35,6 +40,14 @@ struct Probe {
     bool mpegAudio = false;
     bool lengthInHeader = false;  // a Xing/Info frame counts the frames
 };
+
+mpg123_ssize_t ReadInput(void* input, void* buffer, std::size_t count) {
+    return static_cast<MpegDecoder::Input*>(input)->read(buffer, count);
+}
+
+off_t SeekInput(void* input, off_t offset, int whence) {
+    return static_cast<off_t>(static_cast<MpegDecoder::Input*>(input)->seek(offset, whence));
+}
 
 Probe ProbeFile(const media_file::RegularFile& file) {
     Probe probe;
@@ -67,7 +80,46 @@ std::unique_ptr<MpegDecoder> MpegDecoder::Open(const char* path) {
     return decoder;
 }
 
-MpegDecoder::MpegDecoder() : handle_(mpg123_new(nullptr, nullptr)), buffer_(kBufferFloats) {}
+long MpegDecoder::Input::read(void* buffer, std::size_t count) {
+    const uint64_t size = file_.size();
+    if (position_ >= size || count == 0) return 0;
+    count = static_cast<std::size_t>(std::min<uint64_t>(count, size - position_));
+    const bool inWindow =
+        position_ >= windowStart_ && position_ + count <= windowStart_ + window_.size();
+    if (!inWindow && count >= kWindowBytes) {
+        // A large read goes to the file directly.
+        const std::size_t got = file_.readInto(position_, buffer, count);
+        position_ += got;
+        return static_cast<long>(got);
+    }
+    if (!inWindow) {
+        const std::size_t want = static_cast<std::size_t>(std::min<uint64_t>(kWindowBytes, size - position_));
+        window_.resize(want);
+        window_.resize(file_.readInto(position_, window_.data(), want));
+        windowStart_ = position_;
+        count = std::min(count, window_.size());
+        if (count == 0) return 0;
+    }
+    std::memcpy(buffer, window_.data() + (position_ - windowStart_), count);
+    position_ += count;
+    return static_cast<long>(count);
+}
+
+int64_t MpegDecoder::Input::seek(int64_t offset, int whence) {
+    int64_t base = 0;
+    if (whence == SEEK_CUR)
+        base = static_cast<int64_t>(position_);
+    else if (whence == SEEK_END)
+        base = static_cast<int64_t>(file_.size());
+    else if (whence != SEEK_SET)
+        return -1;
+    int64_t target = 0;
+    if (__builtin_add_overflow(base, offset, &target) || target < 0) return -1;
+    position_ = static_cast<uint64_t>(target);
+    return target;
+}
+
+MpegDecoder::MpegDecoder() : handle_(mpg123_new(nullptr, nullptr)) {}
 
 MpegDecoder::~MpegDecoder() {
     if (!handle_) return;
@@ -91,10 +143,13 @@ bool MpegDecoder::start(media_file::RegularFile file, bool lengthInHeader) {
     for (std::size_t i = 0; i < rateCount; ++i) {
         mpg123_format(h, rates[i], MPG123_STEREO, MPG123_ENC_FLOAT_32);
     }
-    // mpg123 reads the descriptor that was checked to be a regular file; this object keeps
-    // it open until mpg123 has closed its handle.
-    file_ = std::move(file);
-    if (mpg123_open_fd(h, file_.descriptor()) != MPG123_OK) return false;
+    // mpg123 reads the file that was checked to be a regular file through this object, which
+    // keeps it open until mpg123 has closed its handle.
+    input_ = std::make_unique<Input>(std::move(file));
+    if (mpg123_replace_reader_handle(h, ReadInput, SeekInput, nullptr) != MPG123_OK ||
+        mpg123_open_handle(h, input_.get()) != MPG123_OK) {
+        return false;
+    }
     int channels = 0, encoding = 0;
     if (mpg123_getformat(h, &rate_, &channels, &encoding) != MPG123_OK ||
         !media_limits::PlausibleSampleRate(static_cast<double>(rate_)) || channels != 2 ||
@@ -122,16 +177,22 @@ bool MpegDecoder::PlausibleLength(int64_t frames) const {
 
 bool MpegDecoder::decode(std::vector<double>& out) {
     const std::size_t before = out.size();
-    for (int attempt = 0; !ended_ && out.size() == before; ++attempt) {
-        if (attempt == kMaxEmptyReads) {
+    // Frame by frame, each converted straight from mpg123's own buffer (no copy between).
+    int emptyReads = 0;
+    while (!ended_ && out.size() - before < kFloatsPerDecode) {
+        off_t frame = 0;
+        unsigned char* audio = nullptr;
+        std::size_t bytes = 0;
+        const int result = mpg123_decode_frame(handle_, &frame, &audio, &bytes);
+        const std::size_t floats = audio ? bytes / sizeof(float) : 0;
+        if (floats > 0) {
+            const auto* samples = reinterpret_cast<const float*>(audio);
+            out.insert(out.end(), samples, samples + floats);
+            emptyReads = 0;
+        } else if (++emptyReads == kMaxEmptyReads) {
             ended_ = true;
             break;
         }
-        std::size_t bytes = 0;
-        const int result = mpg123_read(handle_, reinterpret_cast<unsigned char*>(buffer_.data()),
-                                       buffer_.size() * sizeof(float), &bytes);
-        const std::size_t floats = bytes / sizeof(float);
-        out.insert(out.end(), buffer_.begin(), buffer_.begin() + floats);
         if (result == MPG123_NEW_FORMAT) {
             long rate = 0;
             int channels = 0, encoding = 0;
