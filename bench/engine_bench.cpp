@@ -239,8 +239,10 @@ PlayFigures PlayThroughEngine(SettingsFile& settings, const std::vector<std::str
         player.SetPlaybackSettings(playbackSettings);
         player.PlayTrack(0, true);
     }
+    // Asked twice a second: each look costs the bench's own thread a wake-up, which a
+    // tenth-second poll made a third of the whole process's figure on this machine.
     for (bool playing = true; playing;) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        std::this_thread::sleep_for(std::chrono::milliseconds(500));
         PlayerLockGuard lock(PlayerLock());
         playing = player.isLoaded();
     }
