@@ -76,7 +76,11 @@ bool AdoptSheet(formats::CueSheet& sheet, const std::string& image) {
 // change: adding a folder of thousands of files looks its sheets up once, not once a file.
 class FolderSheets {
   public:
-    std::vector<std::string> SheetsNaming(const std::string& folder, const std::string& image) {
+    // The sheets in `folder` that name `image`; `anySheet` tells whether the folder holds a
+    // .cue file at all (most hold none, and their files need no look for one).
+    std::vector<std::string> SheetsNaming(const std::string& folder, const std::string& image,
+                                          bool& anySheet) {
+        anySheet = false;
         struct stat info {};
         if (::stat(folder.c_str(), &info) != 0) return {};
         std::lock_guard lock(mutex_);
@@ -87,6 +91,7 @@ class FolderSheets {
             entry.changed = info.st_mtim.tv_sec;
             entry.changedNs = info.st_mtim.tv_nsec;
         }
+        anySheet = entry.anySheet;
         std::vector<std::string> sheets;
         for (const auto& [sheet, images] : entry.sheets)
             for (const std::string& named : images)
@@ -97,6 +102,7 @@ class FolderSheets {
   private:
     struct Entry {
         bool read = false;
+        bool anySheet = false;  // a .cue file, readable or not, damaged or not
         int64_t changed = 0;
         int64_t changedNs = 0;
         std::vector<std::pair<std::string, std::vector<std::string>>> sheets;
@@ -105,9 +111,13 @@ class FolderSheets {
     static Entry Read(const std::string& folder) {
         Entry entry;
         entry.read = true;
-        const QStringList names =
-            QDir(QString::fromStdString(folder))
-                .entryList({"*.cue"}, QDir::Files | QDir::Readable, QDir::Name | QDir::IgnoreCase);
+        // Name filters match without regard to case: "*.cue" finds "DISC.CUE" as well.
+        const QDir dir(QString::fromStdString(folder));
+        entry.anySheet = !dir.entryList({"*.cue"}, QDir::Files | QDir::Hidden | QDir::System)
+                              .isEmpty();
+        if (!entry.anySheet) return entry;
+        const QStringList names = dir.entryList({"*.cue"}, QDir::Files | QDir::Hidden | QDir::Readable,
+                                                QDir::Name | QDir::IgnoreCase);
         for (const QString& name : names) {
             const std::string sheetPath = folder + "/" + name.toStdString();
             std::optional<formats::CueSheet> sheet = formats::ReadCueFile(sheetPath, nullptr);
@@ -145,12 +155,16 @@ std::optional<formats::CueSheet> FindSheet(const std::string& path) {
     const std::string folder = slash == 0 ? "/" : image.substr(0, slash);
     const size_t dot = image.rfind('.');
     const std::string stem = dot != std::string::npos && dot > slash ? image.substr(0, dot) : image;
+    bool anySheet = false;
+    const std::vector<std::string> naming = Sheets().SheetsNaming(folder, image, anySheet);
+    // A folder without a .cue file (as listed when it last changed) holds no sheet beside
+    // the image: its files are not looked for one by one.
     for (const std::string& candidate : {stem + ".cue", stem + ".CUE", image + ".cue"}) {
-        if (!IsRegularFile(candidate)) continue;
+        if (!anySheet || !IsRegularFile(candidate)) continue;
         std::optional<formats::CueSheet> sheet = formats::ReadCueFile(candidate, nullptr);
         if (sheet && (NamesImage(*sheet, image) || AdoptSheet(*sheet, image))) return sheet;
     }
-    for (const std::string& sheetPath : Sheets().SheetsNaming(folder, image)) {
+    for (const std::string& sheetPath : naming) {
         std::optional<formats::CueSheet> sheet = formats::ReadCueFile(sheetPath, nullptr);
         if (sheet && NamesImage(*sheet, image)) return sheet;
     }
