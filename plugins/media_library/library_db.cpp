@@ -186,6 +186,17 @@ std::string Describe(Verdict verdict) {
     }
 }
 
+void BindText(sqlite3_stmt* s, int index, const std::string& text) {
+    sqlite3_bind_text(s, index, text.data(), static_cast<int>(text.size()), SQLITE_STATIC);
+}
+
+// Runs a write statement once and readies it for the next; SQLite's result code.
+int StepOnce(sqlite3_stmt* s) {
+    const int done = sqlite3_step(s);
+    sqlite3_reset(s);
+    return done;
+}
+
 const char* ColumnText(sqlite3_stmt* s, int column) {
     const unsigned char* t = sqlite3_column_text(s, column);
     return t ? reinterpret_cast<const char*>(t) : "";
@@ -323,9 +334,7 @@ bool Database::put(const TrackRow& r) {
         "VALUES(?1,?2,?3,?4,?5,?6,?7,?8,?9,?10,?11,?12,?13,?14,?15,?16,?17,?18,?19,?20,?21)");
     if (!s) return false;
     int i = 1;
-    auto text = [&](const std::string& t) {
-        sqlite3_bind_text(s, i++, t.data(), static_cast<int>(t.size()), SQLITE_STATIC);
-    };
+    auto text = [&](const std::string& t) { BindText(s, i++, t); };
     text(r.path);
     sqlite3_bind_int(s, i++, r.accepted ? 1 : 0);
     sqlite3_bind_int64(s, i++, r.stamp.size);
@@ -337,8 +346,7 @@ bool Database::put(const TrackRow& r) {
     for (int32_t n : {r.trackNumber, r.year, r.bitrate, r.channels}) sqlite3_bind_int(s, i++, n);
     sqlite3_bind_double(s, i++, r.sampleRate);
     sqlite3_bind_double(s, i++, r.length);
-    const int done = sqlite3_step(s);
-    sqlite3_reset(s);
+    const int done = StepOnce(s);
     if (done != SQLITE_DONE) return fail(done);
     return dropImageTracks(r.path) && putImageTracks(r);
 }
@@ -346,9 +354,8 @@ bool Database::put(const TrackRow& r) {
 bool Database::dropImageTracks(const std::string& path) {
     sqlite3_stmt* s = prepared(kDropImage, "DELETE FROM image_tracks WHERE path = ?1");
     if (!s) return false;
-    sqlite3_bind_text(s, 1, path.data(), static_cast<int>(path.size()), SQLITE_STATIC);
-    const int done = sqlite3_step(s);
-    sqlite3_reset(s);
+    BindText(s, 1, path);
+    const int done = StepOnce(s);
     return done == SQLITE_DONE || fail(done);
 }
 
@@ -359,18 +366,15 @@ bool Database::putImageTracks(const TrackRow& r) {
             "title, artist, album, genre) VALUES(?1,?2,?3,?4,?5,?6,?7,?8,?9,?10)");
         if (!s) return false;
         int i = 1;
-        auto text = [&](const std::string& value) {
-            sqlite3_bind_text(s, i++, value.data(), static_cast<int>(value.size()), SQLITE_STATIC);
-        };
-        text(r.path);
+        BindText(s, i++, r.path);
         sqlite3_bind_int64(s, i++, t.startNs);
         sqlite3_bind_int64(s, i++, t.endNs);
         sqlite3_bind_int(s, i++, t.number);
         sqlite3_bind_int(s, i++, t.year);
         sqlite3_bind_double(s, i++, t.length);
-        for (const std::string* value : {&t.title, &t.artist, &t.album, &t.genre}) text(*value);
-        const int done = sqlite3_step(s);
-        sqlite3_reset(s);
+        for (const std::string* value : {&t.title, &t.artist, &t.album, &t.genre})
+            BindText(s, i++, *value);
+        const int done = StepOnce(s);
         if (done != SQLITE_DONE) return fail(done);
     }
     return true;
@@ -379,9 +383,8 @@ bool Database::putImageTracks(const TrackRow& r) {
 bool Database::drop(const std::string& path) {
     sqlite3_stmt* s = prepared(kDrop, "DELETE FROM tracks WHERE path = ?1");
     if (!s) return false;
-    sqlite3_bind_text(s, 1, path.data(), static_cast<int>(path.size()), SQLITE_STATIC);
-    const int done = sqlite3_step(s);
-    sqlite3_reset(s);
+    BindText(s, 1, path);
+    const int done = StepOnce(s);
     if (done != SQLITE_DONE) return fail(done);
     return dropImageTracks(path);
 }
@@ -391,9 +394,8 @@ bool Database::setFolders(const std::vector<std::string>& folders) {
     for (const std::string& folder : folders) {
         sqlite3_stmt* s = prepared(kAddFolder, "INSERT OR IGNORE INTO folders(path) VALUES(?1)");
         if (!s) return false;
-        sqlite3_bind_text(s, 1, folder.data(), static_cast<int>(folder.size()), SQLITE_STATIC);
-        const int done = sqlite3_step(s);
-        sqlite3_reset(s);
+        BindText(s, 1, folder);
+        const int done = StepOnce(s);
         if (done != SQLITE_DONE) return fail(done);
     }
     return true;
@@ -419,8 +421,8 @@ bool Database::forEachStamp(
         : prepared(kStampsTo,
                    "SELECT path, size, modified, changed FROM tracks WHERE path >= ?1 AND path < ?2");
     if (!s) return false;
-    sqlite3_bind_text(s, 1, from.data(), static_cast<int>(from.size()), SQLITE_STATIC);
-    if (!to.empty()) sqlite3_bind_text(s, 2, to.data(), static_cast<int>(to.size()), SQLITE_STATIC);
+    BindText(s, 1, from);
+    if (!to.empty()) BindText(s, 2, to);
     int step;
     std::string path;
     while ((step = sqlite3_step(s)) == SQLITE_ROW) {
