@@ -9,8 +9,8 @@
 #include <condition_variable>
 #include <deque>
 #include <mutex>
-#include <string_view>
 #include <thread>
+#include <unordered_set>
 
 #include "folder_walk.h"
 
@@ -174,9 +174,10 @@ ScanOutcome Scanner::scanTouched(const std::vector<std::string>& touched,
 bool Scanner::compare(const std::string& from, const std::string& to, Plan& plan) {
     const std::vector<FoundFile>& found = plan.found;
     std::vector<char> read(found.size(), 0);
-    std::vector<std::string> sheetFolders;
+    std::unordered_set<std::string> sheetFolders;
+    auto folderOf = [](const std::string& path) { return path.substr(0, path.rfind('/') + 1); };
     auto sheetChanged = [&](const std::string& path) {
-        if (IsCueSheet(path)) sheetFolders.push_back(path.substr(0, path.rfind('/') + 1));
+        if (IsCueSheet(path)) sheetFolders.insert(folderOf(path));
     };
     size_t next = 0;
     const bool ok = db_.forEachStamp(from, to, [&](const std::string& path, const FileStamp& stamp) {
@@ -193,10 +194,8 @@ bool Scanner::compare(const std::string& from, const std::string& to, Plan& plan
     for (size_t i = 0; i < found.size(); ++i)
         if (read[i]) sheetChanged(found[i].path);
     for (size_t i = 0; i < found.size(); ++i) {
-        const std::string& path = found[i].path;
-        const std::string_view folder(path.data(), path.rfind('/') + 1);
-        for (const std::string& changed : sheetFolders)
-            if (folder == changed) read[i] = 1;
+        if (!read[i] && !sheetFolders.empty() && sheetFolders.count(folderOf(found[i].path)))
+            read[i] = 1;
         if (read[i]) plan.toRead.push_back(found[i]);
     }
     plan.found.clear();
