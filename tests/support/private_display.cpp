@@ -6,15 +6,23 @@
 namespace quorvel::test_support {
 
 PrivateDisplay::~PrivateDisplay() {
-    if (server_.state() == QProcess::NotRunning) return;
-    server_.terminate();
-    if (!server_.waitForFinished(10000)) server_.kill();
-    server_.waitForFinished(10000);
+    Stop();
 }
 
 bool PrivateDisplay::Start(int guardMs) {
+    // A server that came up but does not take a client (seen once under load) is replaced.
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        if (StartServer(guardMs) && WaitFor([this] { return Answers(); }, guardMs)) return true;
+        Stop();
+    }
+    return false;
+}
+
+bool PrivateDisplay::StartServer(int guardMs) {
     const QString xvfb = QStandardPaths::findExecutable("Xvfb");
     if (xvfb.isEmpty()) return false;
+    // Its log is not read: a full pipe would stop the server.
+    server_.setStandardErrorFile(QProcess::nullDevice());
     // -displayfd picks a free display and prints its number once the server is ready.
     server_.start(xvfb, {"-displayfd", "1", "-screen", "0", "1280x900x24", "-nolisten", "tcp"});
     if (!server_.waitForStarted(guardMs)) return false;
@@ -26,6 +34,18 @@ bool PrivateDisplay::Start(int guardMs) {
     if (!number.contains('\n')) return false;
     name_ = ":" + number.trimmed();
     return true;
+}
+
+bool PrivateDisplay::Answers() const {
+    return server_.state() == QProcess::Running &&
+           !Xdotool({"getdisplaygeometry"}).trimmed().isEmpty();
+}
+
+void PrivateDisplay::Stop() {
+    if (server_.state() == QProcess::NotRunning) return;
+    server_.terminate();
+    if (!server_.waitForFinished(10000)) server_.kill();
+    server_.waitForFinished(10000);
 }
 
 QProcessEnvironment PrivateDisplay::Environment() const {

@@ -27,6 +27,11 @@ class PrivateDisplay {
     QStringList VisibleWindows(const QProcess* process) const;
 
   private:
+    bool StartServer(int guardMs);
+    // True once a client can connect and ask the server something.
+    bool Answers() const;
+    void Stop();
+
     QProcess server_;
     QString name_;
 };
