@@ -283,11 +283,16 @@ TEST_F(PipeWireOutputTest, AMissingStoredSinkPlaysToTheDefault) {
     output->close();
 }
 
-TEST_F(PipeWireOutputTest, ThePageListsDefaultAndTheSinksAndStoresTheNodeName) {
+// The settings page is a widget: it needs an application, made once for the whole run.
+void EnsureApplication() {
     static int argc = 1;
     static char name[] = "pipewire_output_tests";
     static char* argv[] = {name, nullptr};
     if (!qApp) new QApplication(argc, argv);
+}
+
+TEST_F(PipeWireOutputTest, ThePageListsDefaultAndTheSinksAndStoresTheNodeName) {
+    EnsureApplication();
     WriteNode("");
     auto* record = static_cast<quorvel::AudioPropertiesRecord*>(
         FakeHost::records["audio_properties:PipeWire"]);
@@ -324,10 +329,7 @@ TEST_F(PipeWireOutputTest, ThePageListsDefaultAndTheSinksAndStoresTheNodeName) {
 // The process keeps one connection to the server: the settings page asking for the sinks,
 // and a second output opened and closed, must not disturb a track playing on it.
 TEST_F(PipeWireOutputTest, ThePageAndASecondOutputShareTheConnectionWithAPlayingTrack) {
-    static int argc = 1;
-    static char name[] = "pipewire_output_tests";
-    static char* argv[] = {name, nullptr};
-    if (!qApp) new QApplication(argc, argv);
+    EnsureApplication();
     ToneSource tone;
     std::unique_ptr<quorvel::AudioOutput> output = StartPlaying(tone);
     ASSERT_NE(output, nullptr);
